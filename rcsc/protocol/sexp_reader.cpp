@@ -1,0 +1,263 @@
+#include <rcsc/protocol/sexp_reader.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace rcsc {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isDelimiter(char c) { return isBlank(c) || c == '(' || c == ')' || c == '"' || c == '\0'; }
+
+// After from_chars said result_out_of_range: true when the text is a well-formed number whose
+// magnitude is below the smallest double (its exponent is negative), so that it reads as zero.
+bool isUnderflow(std::string_view text) {
+    std::size_t e = text.find_first_of("eE");
+    if (e == std::string_view::npos || e + 1 >= text.size()) {
+        return false;
+    }
+    return text[e + 1] == '-';
+}
+
+}  // namespace
+
+bool parseDouble(std::string_view text, double& value) {
+    if (text.empty()) {
+        return false;
+    }
+    // from_chars takes "inf" and "nan"; the server prints neither.
+    const char c0 = text[0] == '-' ? (text.size() > 1 ? text[1] : '\0') : text[0];
+    if (!((c0 >= '0' && c0 <= '9') || c0 == '.')) {
+        return false;
+    }
+    double v = 0.0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    auto [p, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (p != last) {
+        return false;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        if (!isUnderflow(text)) {
+            return false;
+        }
+        v = text[0] == '-' ? -0.0 : 0.0;
+    } else if (ec != std::errc() || !std::isfinite(v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool parseInt(std::string_view text, long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    long v = 0;
+    const char* last = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), last, v);
+    if (ec != std::errc() || p != last) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool parseInt(std::string_view text, int& value) {
+    long v = 0;
+    if (!parseInt(text, v) || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+SExpReader::SExpReader(std::string_view text) : M_text(text) {
+    std::size_t nul = M_text.find('\0');
+    if (nul != std::string_view::npos) {
+        M_text = M_text.substr(0, nul);
+    }
+}
+
+SExpReader::Token SExpReader::scan(std::size_t& pos) const {
+    const std::size_t n = M_text.size();
+    while (pos < n && isBlank(M_text[pos])) {
+        ++pos;
+    }
+    if (pos >= n) {
+        return {Kind::End, {}};
+    }
+    const char c = M_text[pos];
+    if (c == '(') {
+        ++pos;
+        return {Kind::Open, M_text.substr(pos - 1, 1)};
+    }
+    if (c == ')') {
+        ++pos;
+        return {Kind::Close, M_text.substr(pos - 1, 1)};
+    }
+    if (c == '"') {
+        std::size_t end = M_text.find('"', pos + 1);
+        if (end == std::string_view::npos) {
+            return {Kind::Error, M_text.substr(pos)};
+        }
+        Token t{Kind::String, M_text.substr(pos + 1, end - pos - 1)};
+        pos = end + 1;
+        return t;
+    }
+    std::size_t start = pos;
+    while (pos < n && !isDelimiter(M_text[pos])) {
+        ++pos;
+    }
+    return {Kind::Atom, M_text.substr(start, pos - start)};
+}
+
+SExpReader::Token SExpReader::next() {
+    if (M_failed) {
+        return {Kind::Error, {}};
+    }
+    Token t = scan(M_pos);
+    if (t.kind == Kind::Error) {
+        M_failed = true;
+    }
+    return t;
+}
+
+SExpReader::Token SExpReader::peek() const {
+    if (M_failed) {
+        return {Kind::Error, {}};
+    }
+    std::size_t pos = M_pos;
+    return scan(pos);
+}
+
+bool SExpReader::open() {
+    if (peek().kind != Kind::Open) {
+        return false;
+    }
+    next();
+    return true;
+}
+
+bool SExpReader::close() {
+    if (peek().kind != Kind::Close) {
+        return false;
+    }
+    next();
+    return true;
+}
+
+bool SExpReader::atom(std::string_view& out) {
+    Token t = peek();
+    if (t.kind != Kind::Atom) {
+        return false;
+    }
+    next();
+    out = t.text;
+    return true;
+}
+
+bool SExpReader::string(std::string_view& out) {
+    Token t = peek();
+    if (t.kind != Kind::String) {
+        return false;
+    }
+    next();
+    out = t.text;
+    return true;
+}
+
+bool SExpReader::number(double& out) {
+    std::size_t pos = M_pos;
+    if (M_failed) {
+        return false;
+    }
+    Token t = scan(pos);
+    if (t.kind != Kind::Atom || !parseDouble(t.text, out)) {
+        return false;
+    }
+    M_pos = pos;
+    return true;
+}
+
+bool SExpReader::integer(long& out) {
+    std::size_t pos = M_pos;
+    if (M_failed) {
+        return false;
+    }
+    Token t = scan(pos);
+    if (t.kind != Kind::Atom || !parseInt(t.text, out)) {
+        return false;
+    }
+    M_pos = pos;
+    return true;
+}
+
+bool SExpReader::integer(int& out) {
+    std::size_t pos = M_pos;
+    if (M_failed) {
+        return false;
+    }
+    Token t = scan(pos);
+    if (t.kind != Kind::Atom || !parseInt(t.text, out)) {
+        return false;
+    }
+    M_pos = pos;
+    return true;
+}
+
+bool SExpReader::symbol(std::string_view word) {
+    std::size_t pos = M_pos;
+    if (M_failed) {
+        return false;
+    }
+    Token t = scan(pos);
+    if (t.kind != Kind::Atom || t.text != word) {
+        return false;
+    }
+    M_pos = pos;
+    return true;
+}
+
+bool SExpReader::skip() {
+    Token t = next();
+    switch (t.kind) {
+        case Kind::Atom:
+        case Kind::String:
+            return true;
+        case Kind::Open:
+            return skipToClose();
+        default:
+            return false;
+    }
+}
+
+bool SExpReader::skipToClose() {
+    // Iterative, so that deep nesting cannot exhaust the stack.
+    std::size_t depth = 1;
+    while (depth > 0) {
+        Token t = next();
+        switch (t.kind) {
+            case Kind::Open:
+                ++depth;
+                break;
+            case Kind::Close:
+                --depth;
+                break;
+            case Kind::Atom:
+            case Kind::String:
+                break;
+            case Kind::End:
+            case Kind::Error:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace rcsc

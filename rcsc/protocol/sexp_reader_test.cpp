@@ -1,0 +1,192 @@
+#include <rcsc/protocol/sexp_reader.h>
+
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace rcsc {
+namespace {
+
+using Kind = SExpReader::Kind;
+
+TEST(ParseDouble, AcceptsWhatTheServerPrints) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", 0.0},
+        {"180", 180.0},
+        {"-52.5", -52.5},
+        {"2.1e-05", 2.1e-05},
+        {"-1.23457e-07", -1.23457e-07},
+        {"-9.15095e-288", -9.15095e-288},
+        {"1e+06", 1e+06},
+        {"125.096", 125.096},
+        {"4.94066e-324", 4.94066e-324},  // subnormal: the last step of a decaying velocity
+        {"1e-400", 0.0},                 // below every double: zero
+    };
+    for (const Case& c : cases) {
+        double v = 12345.0;
+        EXPECT_TRUE(parseDouble(c.text, v)) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+    double v = 1.0;
+    ASSERT_TRUE(parseDouble("-0", v));
+    EXPECT_EQ(v, 0.0);
+    EXPECT_TRUE(std::signbit(v));
+}
+
+TEST(ParseDouble, RejectsEverythingElseAndKeepsTheValue) {
+    for (const char* text : {"", "-", ".", "inf", "-inf", "nan", "infinity", "1.5x", "0x10",
+                             "+1", "1e999", "-1e999", "1e", " 1", "1 ", "e5", "--1"}) {
+        double v = 7.0;
+        EXPECT_FALSE(parseDouble(text, v)) << '"' << text << '"';
+        EXPECT_EQ(v, 7.0) << text;
+    }
+}
+
+TEST(ParseInt, DecimalOnly) {
+    long v = 0;
+    EXPECT_TRUE(parseInt("-37", v));
+    EXPECT_EQ(v, -37);
+    int i = 0;
+    EXPECT_TRUE(parseInt("6002", i));
+    EXPECT_EQ(i, 6002);
+    for (const char* text : {"", "1.0", "12a", "99999999999999999999999", "+3", "0x1"}) {
+        EXPECT_FALSE(parseInt(text, v)) << text;
+    }
+    EXPECT_FALSE(parseInt("4294967296", i));
+}
+
+std::vector<SExpReader::Token> tokens(std::string_view text) {
+    SExpReader r(text);
+    std::vector<SExpReader::Token> out;
+    for (;;) {
+        SExpReader::Token t = r.next();
+        out.push_back(t);
+        if (t.kind == Kind::End || t.kind == Kind::Error) {
+            return out;
+        }
+    }
+}
+
+TEST(SExpReader, TokensOfAPlayerElement) {
+    auto t = tokens("((p \"Alpha\" 1 goalie) -49.8 0.4 -0 2.1e-05 12 -30 k y)");
+    ASSERT_EQ(t.size(), 17u);
+    EXPECT_EQ(t[0].kind, Kind::Open);
+    EXPECT_EQ(t[1].kind, Kind::Open);
+    EXPECT_EQ(t[2].text, "p");
+    EXPECT_EQ(t[3].kind, Kind::String);
+    EXPECT_EQ(t[3].text, "Alpha");
+    EXPECT_EQ(t[5].text, "goalie");
+    EXPECT_EQ(t[6].kind, Kind::Close);
+    EXPECT_EQ(t[9].text, "-0");
+    EXPECT_EQ(t[14].text, "y");
+    EXPECT_EQ(t[15].kind, Kind::Close);
+    EXPECT_EQ(t[16].kind, Kind::End);
+}
+
+TEST(SExpReader, QuotedStringsHoldBlanksAndParentheses) {
+    SExpReader r("(hear 1234 (p \"Beta\" 10) \"(p 3 4)\")");
+    std::string_view s;
+    long time = 0;
+    ASSERT_TRUE(r.open());
+    ASSERT_TRUE(r.symbol("hear"));
+    ASSERT_TRUE(r.integer(time));
+    EXPECT_EQ(time, 1234);
+    ASSERT_TRUE(r.skip());
+    ASSERT_TRUE(r.string(s));
+    EXPECT_EQ(s, "(p 3 4)");
+    EXPECT_TRUE(r.close());
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_FALSE(r.failed());
+}
+
+TEST(SExpReader, TheMessageEndsAtTheFirstNul) {
+    const std::string with_nul("(ok say)\0(garbage", 17);
+    auto t = tokens(with_nul);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[4].kind, Kind::End);
+
+    auto names = tokens(std::string("(ok team_names (team l A))\n\0", 28));
+    EXPECT_EQ(names.back().kind, Kind::End);
+    EXPECT_EQ(names.size(), 10u);
+}
+
+TEST(SExpReader, MalformedInputIsAValue) {
+    // Unterminated string: an error, and the reader stays failed.
+    SExpReader r("(hear 1 (p \"A\" 2) \"unterminated)");
+    ASSERT_TRUE(r.open());
+    ASSERT_TRUE(r.symbol("hear"));
+    long t = 0;
+    ASSERT_TRUE(r.integer(t));
+    ASSERT_TRUE(r.skip());
+    EXPECT_EQ(r.next().kind, Kind::Error);
+    EXPECT_TRUE(r.failed());
+    EXPECT_FALSE(r.open());
+    EXPECT_FALSE(r.skip());
+
+    // Truncated and unbalanced: the end comes before the close.
+    SExpReader trunc("(see_global 12 ((g r) 52.5");
+    ASSERT_TRUE(trunc.open());
+    EXPECT_FALSE(trunc.skipToClose());
+
+    SExpReader extra(")))");
+    EXPECT_FALSE(extra.open());
+    EXPECT_FALSE(extra.skip());
+    EXPECT_TRUE(extra.close());
+
+    // A helper that does not match consumes nothing.
+    SExpReader r2("(abc 1.5)");
+    ASSERT_TRUE(r2.open());
+    double d = 0;
+    EXPECT_FALSE(r2.number(d));
+    EXPECT_FALSE(r2.symbol("abd"));
+    EXPECT_TRUE(r2.symbol("abc"));
+    EXPECT_TRUE(r2.number(d));
+    EXPECT_EQ(d, 1.5);
+}
+
+TEST(SExpReader, DeepAndOversizedInputStaysInBounds) {
+    std::string deep(200000, '(');
+    SExpReader r(deep);
+    ASSERT_TRUE(r.open());
+    EXPECT_FALSE(r.skipToClose());
+
+    std::string big = "(x " + std::string(100000, 'a') + " \"" + std::string(50000, ' ') + "\")";
+    auto t = tokens(big);
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[2].text.size(), 100000u);
+    EXPECT_EQ(t[3].text.size(), 50000u);
+
+    std::string nuls(1000, '\0');
+    EXPECT_EQ(tokens(nuls).front().kind, Kind::End);
+    EXPECT_EQ(tokens("").front().kind, Kind::End);
+    EXPECT_EQ(tokens("\"").front().kind, Kind::Error);
+}
+
+// Every datagram a real server sent reads as one balanced list, for every protocol version.
+TEST(SExpReader, EveryRealDatagramIsOneBalancedList) {
+    for (const char* name :
+         {"init-v13.coach.jsonl.gz", "init-v14.coach.jsonl.gz", "init-v15.coach.jsonl.gz",
+          "init-v16.coach.jsonl.gz", "init-v17.coach.jsonl.gz", "init-v18.coach.jsonl.gz",
+          "init-v19.coach.jsonl.gz", "rcss19-ht200.coach.jsonl.gz"}) {
+        std::size_t count = 0;
+        for (const std::string& msg : testsupport::receivedMessages(name)) {
+            SExpReader r(msg);
+            ASSERT_TRUE(r.open()) << msg;
+            ASSERT_TRUE(r.skipToClose()) << msg;
+            ASSERT_TRUE(r.atEnd()) << msg;
+            ++count;
+        }
+        EXPECT_GT(count, 100u) << name;
+    }
+}
+
+}  // namespace
+}  // namespace rcsc

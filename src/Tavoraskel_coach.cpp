@@ -1,0 +1,1 @@
+// The coach class; see Tavoraskel_coach.h.
