@@ -47,10 +47,10 @@ constexpr ModeName kModes[] = {
 
 // Referee messages that are no play mode.
 constexpr const char* kOtherMessages[] = {
-    "half_time",          "time_extended",      "time_up",           "time_up_without_a_team",
-    "goalie_catch_ball_l", "goalie_catch_ball_r", "foul_l",            "foul_r",
-    "penalty_onfield_l",  "penalty_onfield_r",  "penalty_foul_l",    "penalty_foul_r",
-    "penalty_winner_l",   "penalty_winner_r",   "penalty_draw",
+    "half_time",           "time_extended",       "time_up",        "time_up_without_a_team",
+    "goalie_catch_ball_l", "goalie_catch_ball_r", "foul_l",         "foul_r",
+    "penalty_onfield_l",   "penalty_onfield_r",   "penalty_foul_l", "penalty_foul_r",
+    "penalty_winner_l",    "penalty_winner_r",    "penalty_draw",
 };
 
 bool parseSide(std::string_view s, SideID& side) {
@@ -117,8 +117,7 @@ GameMode::Event GameMode::update(std::string_view msg) {
     // goal_l_N, yellow_card_l_U, red_card_l_U
     for (const char* prefix : {"goal_", "yellow_card_", "red_card_"}) {
         std::string_view p(prefix);
-        if (msg.size() > p.size() + 2 && msg.substr(0, p.size()) == p &&
-            msg[p.size() + 1] == '_') {
+        if (msg.size() > p.size() + 2 && msg.substr(0, p.size()) == p && msg[p.size() + 1] == '_') {
             SideID side = NEUTRAL;
             int n = 0;
             if (!parseSide(msg.substr(p.size(), 1), side) ||

@@ -13,7 +13,7 @@ namespace rcsc {
 // play mode as such: a coach keeps it from the referee's messages, and update() takes one of
 // them. A coach that joins at time 0 starts in BeforeKickOff.
 class GameMode {
-public:
+  public:
     // Mode types without a trailing underscore concern no side; those with one concern the
     // side given by side(): the side that kicks off, throws in, takes the free kick ... for
     // the set plays, and the side that committed the offence for OffSide_, FoulCharge_,
@@ -89,7 +89,7 @@ public:
 
     static const char* typeName(Type type);
 
-private:
+  private:
     Type M_type = BeforeKickOff;
     SideID M_side = NEUTRAL;
     int M_score_left = 0;

@@ -11,7 +11,7 @@ namespace rcsc {
 // that cycle did not advance (the stopped count). Before kick-off the cycle stays 0 while the
 // stopped count grows.
 class GameTime {
-public:
+  public:
     GameTime() = default;
     GameTime(long cycle, long stopped) : M_cycle(cycle), M_stopped(stopped) {}
 
@@ -28,14 +28,13 @@ public:
     }
     bool operator!=(const GameTime& other) const { return !(*this == other); }
     bool operator<(const GameTime& other) const {
-        return M_cycle < other.M_cycle ||
-               (M_cycle == other.M_cycle && M_stopped < other.M_stopped);
+        return M_cycle < other.M_cycle || (M_cycle == other.M_cycle && M_stopped < other.M_stopped);
     }
 
     // "[cycle, stopped]", as in [0, 11].
     std::string toString() const;
 
-private:
+  private:
     long M_cycle = 0;
     long M_stopped = 0;
 };

@@ -8,14 +8,16 @@ namespace rcsc {
 
 Logger dlog;
 
-Logger::~Logger() { close(); }
+Logger::~Logger() {
+    close();
+}
 
 bool Logger::open(const std::string& path, std::uint32_t levels) {
     close();
     M_file = std::fopen(path.c_str(), "w");
     if (!M_file) {
-        std::cerr << "coach: could not open the log file " << path << ": "
-                  << std::strerror(errno) << std::endl;
+        std::cerr << "coach: could not open the log file " << path << ": " << std::strerror(errno)
+                  << std::endl;
         return false;
     }
     M_levels = levels;

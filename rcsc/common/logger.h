@@ -16,7 +16,7 @@ namespace rcsc {
 // "[cycle, stopped] text" with the time last given to setTime(). Writing never throws; a file
 // that cannot be opened is reported once on standard error by open().
 class Logger {
-public:
+  public:
     enum Level : std::uint32_t {
         SYSTEM = 0x00000001,
         SENSOR = 0x00000002,
@@ -72,7 +72,7 @@ public:
         va_end(ap);
     }
 
-private:
+  private:
     void vaddText(const char* format, va_list ap);
 
     std::FILE* M_file = nullptr;

@@ -9,9 +9,13 @@ namespace rcsc {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool isDelimiter(char c) { return isBlank(c) || c == '(' || c == ')' || c == '"' || c == '\0'; }
+bool isDelimiter(char c) {
+    return isBlank(c) || c == '(' || c == ')' || c == '"' || c == '\0';
+}
 
 // After from_chars said result_out_of_range: true when the text is a well-formed number whose
 // magnitude is below the smallest double (its exponent is negative), so that it reads as zero.

@@ -28,7 +28,7 @@ bool parseInt(std::string_view text, int& value);
 // Error token, and every helper below answers false once the reader has failed (the failure
 // is sticky). Whatever the bytes, no read goes beyond the text.
 class SExpReader {
-public:
+  public:
     enum class Kind { Open, Close, Atom, String, End, Error };
 
     struct Token {
@@ -64,7 +64,7 @@ public:
     std::size_t offset() const { return M_pos; }
     std::string_view text() const { return M_text; }
 
-private:
+  private:
     Token scan(std::size_t& pos) const;
 
     std::string_view M_text;

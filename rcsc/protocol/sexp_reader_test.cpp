@@ -42,8 +42,8 @@ TEST(ParseDouble, AcceptsWhatTheServerPrints) {
 }
 
 TEST(ParseDouble, RejectsEverythingElseAndKeepsTheValue) {
-    for (const char* text : {"", "-", ".", "inf", "-inf", "nan", "infinity", "1.5x", "0x10",
-                             "+1", "1e999", "-1e999", "1e", " 1", "1 ", "e5", "--1"}) {
+    for (const char* text : {"", "-", ".", "inf", "-inf", "nan", "infinity", "1.5x", "0x10", "+1",
+                             "1e999", "-1e999", "1e", " 1", "1 ", "e5", "--1"}) {
         double v = 7.0;
         EXPECT_FALSE(parseDouble(text, v)) << '"' << text << '"';
         EXPECT_EQ(v, 7.0) << text;
