@@ -4,19 +4,8 @@
 
 namespace rcsc {
 
-namespace {
-
-double staminaRatio(double stamina, double stamina_max) {
-    // A NaN ratio would be clamped too, but say so: a broken stamina_max reports 0.
-    return stamina_max > 0.0 ? stamina / stamina_max : 0.0;
-}
-
-}  // namespace
-
 std::string buildStaminaMessage(double stamina, double stamina_max) {
-    return SayPayloadWriter(STAMINA_MESSAGE.header)
-        .appendRatio(staminaRatio(stamina, stamina_max))
-        .text();
+    return SayPayloadWriter(STAMINA_MESSAGE.header).appendStamina(stamina, stamina_max).text();
 }
 
 std::string buildRecoveryMessage(double recovery) {
@@ -114,7 +103,7 @@ std::string buildSelfMessage(const Vector2D& pos, double body, double stamina, d
     return SayPayloadWriter(SELF_MESSAGE.header)
         .appendPosition(pos)
         .appendDirection(body)
-        .appendRatio(staminaRatio(stamina, stamina_max))
+        .appendStamina(stamina, stamina_max)
         .text();
 }
 

@@ -24,8 +24,10 @@
 
 namespace rcsc {
 
-// Stamina, as the fraction stamina / stamina_max to 0.0002 (1.6 stamina points of 8000).
-// A stamina_max that is not positive reports 0. Three characters: 's' and two digits.
+// Stamina, as the fraction stamina / stamina_max, rounded up to the next 0.0002 (1.6
+// stamina points of 8000): what is read back is at most 0.0002 above the truth, and at or
+// below recover_dec_thr (0.3) exactly when the stamina is. A stamina_max that is not
+// positive reports 0. Three characters: 's' and two digits.
 std::string buildStaminaMessage(double stamina, double stamina_max);
 
 // Recovery, in [0, 1] to 0.0002: exact enough that every value the server's recovery

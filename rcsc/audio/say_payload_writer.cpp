@@ -74,6 +74,24 @@ SayPayloadWriter& SayPayloadWriter::appendRatio(double ratio) {
     return *this;
 }
 
+SayPayloadWriter& SayPayloadWriter::appendStamina(double stamina, double stamina_max) {
+    int index = 0;
+    if (stamina_max > 0.0) {
+        // Multiplying before dividing keeps grid values exact: 2400 of 8000 is 1500.
+        const double steps = stamina * SAY_RATIO.per_unit / stamina_max;
+        const int last = SAY_RATIO.count() - 1;
+        if (!(steps > 0.0)) {
+            index = 0;
+        } else if (!(steps < last)) {
+            index = last;
+        } else {
+            index = static_cast<int>(std::ceil(steps));
+        }
+    }
+    appendDigits(index, SAY_RATIO_WIDTH);
+    return *this;
+}
+
 SayPayloadWriter& SayPayloadWriter::appendPosition(const Vector2D& pos) {
     const long ix = quantize(SAY_POS_X, pos.x);
     const long iy = quantize(SAY_POS_Y, pos.y);
