@@ -132,7 +132,7 @@ struct Values {
 bool parseValues(std::string_view line, Values& values, std::string& error) {
     const std::vector<std::string_view> words = splitWords(line);
     if (words.size() < 4) {
-        error = "the values line " + quote(line) + " needs width, height, colours and cpp";
+        error = quote(line) + " does not give width, height, colour count and chars per pixel";
         return false;
     }
     static const char* const names[] = {"width", "height", "colour count", "chars per pixel"};
@@ -140,8 +140,7 @@ bool parseValues(std::string_view line, Values& values, std::string& error) {
     for (int i = 0; i < 4; ++i) {
         std::string why;
         if (!parseCount(words[i], *fields[i], why)) {
-            error =
-                std::string("the values line's ") + names[i] + " " + quote(words[i]) + " " + why;
+            error = std::string(names[i]) + " " + quote(words[i]) + " " + why;
             return false;
         }
     }
@@ -154,7 +153,7 @@ bool parseValues(std::string_view line, Values& values, std::string& error) {
         ++next;
     }
     if (next < words.size()) {
-        error = "unexpected " + quote(words[next]) + " in the values line " + quote(line);
+        error = "unexpected " + quote(words[next]) + " in " + quote(line);
         return false;
     }
     if (values.width == 0 || values.height == 0) {
@@ -193,6 +192,15 @@ std::uint64_t packKey(std::string_view key) {
 
 bool isContextWord(std::string_view word) {
     return word == "c" || word == "m" || word == "s" || word == "g" || word == "g4";
+}
+
+// A colour line: a key, a blank, then a context word.
+bool looksLikeColorLine(std::string_view text, std::size_t cpp) {
+    if (text.size() <= cpp || !isBlank(text[cpp])) {
+        return false;
+    }
+    const std::vector<std::string_view> words = splitWords(text.substr(cpp));
+    return !words.empty() && isContextWord(words[0]);
 }
 
 // The colour a colour line gives for a colour display. The words after the key are pairs of
@@ -519,8 +527,8 @@ bool TeamGraphic::readXpmFile(const char* path) {
     const std::string source = quote(path, 200);
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec) {
-        return fail(source, "cannot open: " + ec.message());
+    if (ec || status.type() == std::filesystem::file_type::not_found) {
+        return fail(source, "cannot open: " + (ec ? ec.message() : std::string("no such file")));
     }
     if (std::filesystem::is_directory(status)) {
         return fail(source, "is a directory");
@@ -618,19 +626,17 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
     const std::size_t width = static_cast<std::size_t>(values.width);
     const std::size_t height = static_cast<std::size_t>(values.height);
     const std::size_t needed = 1 + ncolors + height;
-    if (strings.size() < needed) {
-        const std::size_t missing = strings.size();
-        const std::string role = missing <= ncolors
-                                     ? "colour line " + std::to_string(missing)
-                                     : "pixel row " + std::to_string(missing - ncolors);
+    const std::string count = std::to_string(ncolors);
+    auto missing = [&]() {
+        const std::size_t next = strings.size();
+        const std::string role = next <= ncolors ? "colour line " + std::to_string(next)
+                                                 : "pixel row " + std::to_string(next - ncolors);
         return fail(source, "the values line asks for " + std::to_string(needed) +
                                 " strings, there are " + std::to_string(strings.size()) + ": " +
                                 role + " is missing");
-    }
-    if (strings.size() > needed && !values.extensions) {
-        return fail(source, at(needed, "after the last pixel row") +
-                                ": more strings than the values line asks for (" +
-                                std::to_string(needed) + ")");
+    };
+    if (strings.size() < 1 + ncolors) {
+        return missing();
     }
 
     Image image;
@@ -643,20 +649,21 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
         const std::size_t i = 1 + k;
         const std::string_view line = strings[i];
         const std::string role = "colour line " + std::to_string(k + 1);
+        // A miscounted colour table shows as a pixel row read as a colour line.
+        const std::string hint = line.size() == width * cpp
+                                     ? "; it looks like a pixel row: fewer colour lines than "
+                                       "the values line's " +
+                                           count + "?"
+                                     : "";
         if (line.size() <= cpp || !isBlank(line[cpp])) {
-            const std::string hint = line.size() == width * cpp
-                                         ? "; it looks like a pixel row: fewer colour lines "
-                                           "than the values line's " +
-                                               std::to_string(ncolors) + "?"
-                                         : "";
-            return fail(source, at(i, role) + ": " + quote(line) + " is not a key of " +
-                                    std::to_string(cpp) + " characters, a blank and a colour" +
+            return fail(source, at(i, role) + ": " + quote(line) + " is not a " +
+                                    std::to_string(cpp) + "-character key, a blank and a colour" +
                                     hint);
         }
         const std::string_view key = line.substr(0, cpp);
         std::string color;
         if (!parseColor(line.substr(cpp), color, error)) {
-            return fail(source, at(i, role) + ": " + quote(line) + " " + error);
+            return fail(source, at(i, role) + ": " + quote(line) + " " + error + hint);
         }
         const auto inserted = index_of_key.emplace(packKey(key), static_cast<int>(k));
         if (!inserted.second) {
@@ -667,28 +674,41 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
         image.colors.push_back(std::move(color));
     }
 
+    if (strings.size() < needed) {
+        return missing();
+    }
+    // ... and the other way round, as a colour line read as the first pixel row.
+    std::string row_hint;
+    if (height > 0 && looksLikeColorLine(strings[1 + ncolors], cpp)) {
+        row_hint =
+            "; pixel row 1 looks like a colour line: more colour lines than the values "
+            "line's " +
+            count + "?";
+    }
+    if (strings.size() > needed && !values.extensions) {
+        return fail(source, at(needed, "after the last pixel row") +
+                                ": more strings than the values line asks for (" +
+                                std::to_string(needed) + ")" + row_hint);
+    }
+
     image.pixels.reserve(width * height);
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t i = 1 + ncolors + y;
         const std::string_view row = strings[i];
         const std::string role = "pixel row " + std::to_string(y + 1);
         if (row.size() != width * cpp) {
-            const std::string hint = row.size() > cpp && isBlank(row[cpp]) && y == 0
-                                         ? "; it looks like a colour line: more colour lines "
-                                           "than the values line's " +
-                                               std::to_string(ncolors) + "?"
-                                         : "";
             return fail(source, at(i, role) + ": " + std::to_string(row.size()) +
                                     " characters, expected " + std::to_string(width * cpp) + " (" +
                                     std::to_string(width) + " pixels of " + std::to_string(cpp) +
-                                    ")" + hint);
+                                    ")" + row_hint);
         }
         for (std::size_t x = 0; x < width; ++x) {
             const std::string_view key = row.substr(x * cpp, cpp);
             const auto found = index_of_key.find(packKey(key));
             if (found == index_of_key.end()) {
                 return fail(source, at(i, role) + ", pixel " + std::to_string(x + 1) +
-                                        ": the key " + quote(key) + " is not in the colour table");
+                                        ": the key " + quote(key) + " is not in the colour table" +
+                                        row_hint);
             }
             image.pixels.push_back(found->second);
         }
