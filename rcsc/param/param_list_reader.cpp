@@ -31,7 +31,7 @@ std::string quoteForLog(std::string_view raw) {
     const std::size_t n = raw.size() < kMaxQuoted ? raw.size() : kMaxQuoted;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(raw[i]);
-        out += (c < 0x20 || c == 0x7f) ? '?' : raw[i];
+        out += (c < 0x20 || c == 0x7f) ? '?' : (c == '"' ? '\'' : raw[i]);
     }
     if (raw.size() > kMaxQuoted) {
         out += "...";
@@ -67,6 +67,7 @@ bool ParamListReader::next(ParamEntryText& entry) {
         switch (t.kind) {
             case Kind::Close:
                 M_done = true;
+                M_complete = true;
                 return false;
             case Kind::End:
                 M_done = true;

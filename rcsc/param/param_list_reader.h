@@ -42,6 +42,9 @@ class ParamListReader {
     // ends or breaks before it (reported once).
     bool next(ParamEntryText& entry);
 
+    // True once next() has read the list's closing ')': the message was whole.
+    bool complete() const { return M_complete; }
+
   private:
     void reportProblem(std::string_view what, std::string_view raw) const;
 
@@ -49,6 +52,7 @@ class ParamListReader {
     std::string_view M_head;
     bool M_is_list = false;
     bool M_done = false;
+    bool M_complete = false;
 };
 
 // Writes "coach: HEAD: bad value for NAME: "RAW"" on standard error, the value shortened
@@ -56,7 +60,8 @@ class ParamListReader {
 void reportBadParamValue(std::string_view head, std::string_view name, std::string_view raw);
 
 // The text quoted for an error line: at most 60 characters of it, control characters
-// replaced by '?', in double quotes (the server's own quotes are not doubled).
+// replaced by '?' and double quotes by single ones, in double quotes (a quoted value is
+// shown in its own quotes, not doubled ones).
 std::string quoteForLog(std::string_view raw);
 
 }  // namespace rcsc

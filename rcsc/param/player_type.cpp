@@ -120,6 +120,10 @@ bool PlayerType::parse(std::string_view msg) {
         }
         table().apply(parsed, entry, kHead, hint);
     }
+    if (!reader.complete()) {
+        // Already reported. A type cut short would pass for type 0 in the fields it lost.
+        return false;
+    }
     if (!has_id) {
         std::cerr << "coach: player_type: message without an id ignored" << std::endl;
         return false;

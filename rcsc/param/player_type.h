@@ -35,7 +35,8 @@ class PlayerType {
     // ignored), then updates the derived values. A field with a bad value keeps its value
     // and writes one line on standard error (coach: player_type: bad value for NAME:
     // "VALUE"). False, with one line and this type unchanged, when the message is not a
-    // player_type list or its id is missing, unreadable or negative.
+    // player_type list, breaks off before its end, or its id is missing, unreadable or
+    // negative.
     bool parse(std::string_view msg);
 
     // Recomputes the derived values from this type's fields and the current ServerParam.
