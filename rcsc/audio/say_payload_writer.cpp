@@ -11,6 +11,9 @@ int clampInt(int value, int low, int high) {
     return std::min(std::max(value, low), high);
 }
 
+// In steps of the ratio: 1.6e-7 stamina points of 8000.
+constexpr double STAMINA_STEP_TOLERANCE = 1e-7;
+
 }  // namespace
 
 int SayPayloadWriter::quantize(const SayScale& scale, double value) {
@@ -85,7 +88,9 @@ SayPayloadWriter& SayPayloadWriter::appendStamina(double stamina, double stamina
         } else if (!(steps < last)) {
             index = last;
         } else {
-            index = static_cast<int>(std::ceil(steps));
+            // Floating-point noise of a few ulps above a step (a ratio read back and
+            // multiplied out again) must not push a value up a whole step.
+            index = static_cast<int>(std::ceil(steps - STAMINA_STEP_TOLERANCE));
         }
     }
     appendDigits(index, SAY_RATIO_WIDTH);

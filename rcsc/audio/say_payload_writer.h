@@ -31,8 +31,9 @@ class SayPayloadWriter {
     // stamina / stamina_max as a ratio, rounded UP to the next step, so that for every
     // threshold t on the ratio's grid (0.3 among them) the value read back is <= t exactly
     // when stamina / stamina_max <= t: the server lowers recovery when stamina <=
-    // recover_dec_thr * stamina_max, and a listener can tell when that happened. A
-    // stamina_max that is not positive writes 0.
+    // recover_dec_thr * stamina_max, and a listener can tell when that happened. (A value
+    // within 1e-7 of a step above a grid point counts as on it.) A stamina_max that is not
+    // positive writes 0.
     SayPayloadWriter& appendStamina(double stamina, double stamina_max);
     SayPayloadWriter& appendPosition(const Vector2D& pos);
     SayPayloadWriter& appendVelocity(const Vector2D& vel);
