@@ -1,1 +1,426 @@
-// The coach class; see Tavoraskel_coach.h.
+// The Tavoraskel team's online coach.
+
+#include "Tavoraskel_coach.h"
+
+#include <rcsc/audio/audio_memory.h>
+#include <rcsc/audio/say_message_parser.h>
+#include <rcsc/common/logger.h>
+#include <rcsc/param/cmd_line_parser.h>
+#include <rcsc/param/coach_config.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "team_logo.xpm"
+
+namespace {
+
+// Orders player types fastest first; types whose real top speeds lie within 0.005 of each
+// other count as equally fast and go by the cycles they need to reach that speed. This is
+// no strict weak ordering (speeds 1.000, 1.004 and 1.008 form a cycle), so it is only used
+// with sortCandidates() below.
+struct RealSpeedMaxCmp {
+    bool operator()(const rcsc::PlayerType* lhs, const rcsc::PlayerType* rhs) const {
+        if (std::fabs(lhs->realSpeedMax() - rhs->realSpeedMax()) < 0.005) {
+            return lhs->cyclesToReachMaxSpeed() < rhs->cyclesToReachMaxSpeed();
+        }
+        return lhs->realSpeedMax() > rhs->realSpeedMax();
+    }
+};
+
+// Sorts the pool by RealSpeedMaxCmp. std::sort needs a strict weak ordering and may read
+// outside the range without one; this insertion sort never leaves the range whatever the
+// ordering, and gives the same order as std::sort's for the pools of a match. Pools are
+// small (one entry per player who may still be given a type), so its cost is nothing.
+template <typename Container, typename Compare>
+void sortCandidates(Container& pool, Compare comp) {
+    for (std::size_t i = 1; i < pool.size(); ++i) {
+        auto value = pool[i];
+        std::size_t j = i;
+        while (j > 0 && comp(value, pool[j - 1])) {
+            pool[j] = pool[j - 1];
+            --j;
+        }
+        pool[j] = value;
+    }
+}
+
+}  // namespace
+
+SampleCoach::SampleCoach() : rcsc::CoachAgent(), M_team_graphic() {
+    boost::shared_ptr<rcsc::AudioMemory> audio_memory(new rcsc::AudioMemory);
+
+    mutableWorld().setAudioMemory(audio_memory);
+
+    // Each parser is owned by its shared pointer from the moment it exists.
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::PassMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::InterceptMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::GoalieMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::GoalieAndPlayerMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::OffsideLineMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::DefenseLineMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::WaitRequestMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::PassRequestMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::DribbleMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallGoalieMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::OnePlayerMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::TwoPlayerMessageParser(audio_memory)));
+    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
+        new rcsc::ThreePlayerMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::SelfMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::TeammateMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::OpponentMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallPlayerMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::StaminaMessageParser(audio_memory)));
+    addSayMessageParser(
+        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::RecoveryMessageParser(audio_memory)));
+
+    for (int i = 0; i < rcsc::MAX_PLAYER; ++i) {
+        M_opponent_player_types[i] = rcsc::Hetero_Default;
+    }
+}
+
+SampleCoach::~SampleCoach() {}
+
+bool SampleCoach::initImpl(rcsc::CmdLineParser& cmd_parser) {
+    bool result = rcsc::CoachAgent::initImpl(cmd_parser);
+
+    if (cmd_parser.failed()) {
+        std::cerr << "coach: ***WARNING*** detected unsupported options: ";
+        cmd_parser.print(std::cerr);
+        std::cerr << std::endl;
+    }
+
+    if (!result) {
+        return false;
+    }
+
+    if (!config().teamGraphicFile().empty()) {
+        M_team_graphic.readXpmFile(config().teamGraphicFile().c_str());
+    } else {
+        M_team_graphic.createXpmTiles(team_logo_xpm);
+        std::cout << M_team_graphic.height() << " - " << M_team_graphic.width() << std::endl;
+    }
+
+    return result;
+}
+
+void SampleCoach::actionImpl() {
+    debugClient().addMessage("Cycle=%ld", world().time().cycle());
+
+    sendTeamGraphic();
+    doSubstitute();
+    sayPlayerTypes();
+}
+
+void SampleCoach::handleServerParam() {}
+
+void SampleCoach::handlePlayerParam() {}
+
+void SampleCoach::handlePlayerType() {}
+
+void SampleCoach::doSubstitute() {
+    static bool S_first_substituted = false;
+
+    if (!S_first_substituted && world().time().cycle() == 0) {
+        if (world().time().stopped() > 10) {
+            doFirstSubstitute();
+            S_first_substituted = true;
+        }
+        return;
+    }
+
+    if (world().time().cycle() > 0 && world().gameMode().type() != rcsc::GameMode::PlayOn &&
+        !world().gameMode().isPenaltyKickMode()) {
+        doSubstituteTiredPlayers();
+    }
+}
+
+void SampleCoach::doFirstSubstitute() {
+    PlayerTypePtrCont candidates;
+
+    std::fprintf(stderr, "id speed step inc  power  stam  karea\n");
+    std::fflush(stderr);
+
+    for (int id = 0; id < rcsc::PlayerParam::i().playerTypes(); ++id) {
+        const rcsc::PlayerType* param = rcsc::PlayerTypeSet::i().get(id);
+
+        if (!param) {
+            std::cerr << config().teamName() << " coach: "
+                      << " could not get the player type " << id << std::endl;
+            continue;
+        }
+
+        if (id == rcsc::Hetero_Default && rcsc::PlayerParam::i().allowMultDefaultType()) {
+            for (int i = 0; i < 12; ++i) {
+                candidates.push_back(param);
+            }
+        }
+
+        for (int i = 0; i < rcsc::PlayerParam::i().ptMax(); ++i) {
+            candidates.push_back(param);
+        }
+
+        std::fprintf(stderr, " %d %.3f  %2d  %.1f %5.1f %5.1f  %.3f\n", id, param->realSpeedMax(),
+                     param->cyclesToReachMaxSpeed(), param->staminaIncMax(),
+                     param->getDashPowerToKeepMaxSpeed(param->effortMax()),
+                     param->getOneStepStaminaComsumption(), param->kickableArea());
+        std::fflush(stderr);
+    }
+
+    std::vector<int> ordered_unum;
+    ordered_unum.reserve(10);
+    ordered_unum.push_back(11);
+    ordered_unum.push_back(2);
+    ordered_unum.push_back(3);
+    ordered_unum.push_back(10);
+    ordered_unum.push_back(9);
+    ordered_unum.push_back(6);
+    ordered_unum.push_back(4);
+    ordered_unum.push_back(5);
+    ordered_unum.push_back(7);
+    ordered_unum.push_back(8);
+
+    // The goalie keeps the default type.
+    if (config().version() >= 14.0) {
+        substituteTo(1, rcsc::Hetero_Default);
+    }
+
+    for (PlayerTypePtrCont::iterator it = candidates.begin(); it != candidates.end(); ++it) {
+        if ((*it)->id() == rcsc::Hetero_Default) {
+            candidates.erase(it);
+            break;
+        }
+    }
+
+    for (std::vector<int>::iterator unum = ordered_unum.begin(); unum != ordered_unum.end();
+         ++unum) {
+        const rcsc::GlobalPlayerObject* p = world().teammate(*unum);
+        if (p) {
+            int type = getFastestType(candidates);
+            if (type != rcsc::Hetero_Unknown) {
+                substituteTo(*unum, type);
+            }
+        } else {
+            std::cerr << config().teamName() << " coach: "
+                      << " teammate " << *unum << " does not exist."
+                      << " skip first substitution." << std::endl;
+            rcsc::dlog.addText(rcsc::Logger::TEAM,
+                               "Tavoraskel_coach: teammate %d does not exist."
+                               " skip first substitution.",
+                               *unum);
+        }
+    }
+}
+
+void SampleCoach::doSubstituteTiredPlayers() {
+    int substitute_count = world().ourSubstituteCount();
+
+    if (substitute_count >= rcsc::PlayerParam::i().subsMax()) {
+        return;
+    }
+
+    const int half_time = rcsc::ServerParam::i().actualHalfTime();
+    const int normal_time = half_time * rcsc::ServerParam::i().nrNormalHalfs();
+
+    if (world().time().cycle() < normal_time - 500) {
+        return;
+    }
+
+    rcsc::dlog.addText(rcsc::Logger::TEAM,
+                       "Tavoraskel_coach: consider to substitute tired teammates.");
+
+    std::vector<int> tired_teammate_unum;
+
+    for (const rcsc::GlobalPlayerObject* t : world().teammates()) {
+        if (t->recovery() < rcsc::ServerParam::i().recoverInit() - 0.002) {
+            tired_teammate_unum.push_back(t->unum());
+        }
+    }
+
+    if (tired_teammate_unum.empty()) {
+        rcsc::dlog.addText(rcsc::Logger::TEAM, "Tavoraskel_coach: no tired teammates.");
+        return;
+    }
+
+    PlayerTypePtrCont candidates;
+
+    for (int id : world().availablePlayerTypeId()) {
+        const rcsc::PlayerType* param = rcsc::PlayerTypeSet::i().get(id);
+        if (!param) {
+            std::cerr << config().teamName() << " coach: " << world().time()
+                      << " : Could not get player type. id=" << id << std::endl;
+            continue;
+        }
+        candidates.push_back(param);
+    }
+
+    for (int unum : tired_teammate_unum) {
+        int type = getFastestType(candidates);
+        if (type != rcsc::Hetero_Unknown) {
+            substituteTo(unum, type);
+            ++substitute_count;
+            if (substitute_count >= rcsc::PlayerParam::i().subsMax()) {
+                break;
+            }
+        }
+    }
+}
+
+void SampleCoach::substituteTo(const int unum, const int type) {
+    if (world().time().cycle() > 0 &&
+        world().ourSubstituteCount() >= rcsc::PlayerParam::i().subsMax()) {
+        std::cerr << "***Warning*** " << config().teamName() << " coach: over the substitution max."
+                  << " cannot change the player " << unum << " to type " << type << std::endl;
+        return;
+    }
+
+    std::vector<int> candidates = world().availablePlayerTypeId();
+    if (std::find(candidates.begin(), candidates.end(), type) == candidates.end()) {
+        std::cerr << "***ERROR*** " << config().teamName() << " coach: "
+                  << " cannot change the player " << unum << " to type " << type << std::endl;
+        return;
+    }
+
+    doChangePlayerType(unum, type);
+
+    std::cout << config().teamName() << " coach: "
+              << "change player " << unum << " to type " << type << std::endl;
+}
+
+int SampleCoach::getFastestType(PlayerTypePtrCont& candidates) {
+    if (candidates.empty()) {
+        return rcsc::Hetero_Unknown;
+    }
+
+    sortCandidates(candidates, RealSpeedMaxCmp());
+
+    PlayerTypePtrCont::iterator best_type = candidates.end();
+    double max_speed = 0.0;
+    int min_cycle = 100;
+    for (PlayerTypePtrCont::iterator it = candidates.begin(); it != candidates.end(); ++it) {
+        if (max_speed - 0.01 > (*it)->realSpeedMax()) {
+            break;
+        }
+
+        if ((*it)->cyclesToReachMaxSpeed() < min_cycle) {
+            best_type = it;
+            max_speed = (*best_type)->realSpeedMax();
+            min_cycle = (*best_type)->cyclesToReachMaxSpeed();
+            continue;
+        }
+
+        if ((*it)->cyclesToReachMaxSpeed() == min_cycle) {
+            // An entry of exactly 100 cycles met before any choice has nothing to be compared
+            // with: it is not chosen, as no other entry of 100 cycles or more ever is.
+            if (best_type != candidates.end() && (*it)->getOneStepStaminaComsumption() <
+                                                     (*best_type)->getOneStepStaminaComsumption()) {
+                best_type = it;
+                max_speed = (*best_type)->realSpeedMax();
+            }
+        }
+    }
+
+    if (best_type != candidates.end()) {
+        int id = (*best_type)->id();
+        candidates.erase(best_type);
+        return id;
+    }
+
+    return rcsc::Hetero_Unknown;
+}
+
+void SampleCoach::sayPlayerTypes() {
+    if (!config().useFreeform()) {
+        return;
+    }
+
+    if (!world().canSendFreeform()) {
+        return;
+    }
+
+    int analyzed_count = 0;
+
+    for (int unum = 1; unum <= rcsc::MAX_PLAYER; ++unum) {
+        const int id = world().theirPlayerTypeId(unum);
+        if (id != M_opponent_player_types[unum - 1]) {
+            M_opponent_player_types[unum - 1] = id;
+            if (id != rcsc::Hetero_Unknown) {
+                ++analyzed_count;
+            }
+        }
+    }
+
+    if (analyzed_count == 0) {
+        return;
+    }
+
+    std::string msg;
+    msg.reserve(128);
+
+    msg = "(player_types ";
+
+    for (int unum = 1; unum <= rcsc::MAX_PLAYER; ++unum) {
+        char buf[8];
+        std::snprintf(buf, 8, "(%d %d)", unum, M_opponent_player_types[unum - 1]);
+        msg += buf;
+    }
+
+    msg += ")";
+
+    doSayFreeform(msg);
+
+    std::cout << config().teamName() << " coach: " << world().time() << " sent freeform " << msg
+              << std::endl;
+}
+
+void SampleCoach::sendTeamGraphic() {
+    if (M_team_graphic.tiles().empty()) {
+        return;
+    }
+
+    int count = 0;
+    for (rcsc::TeamGraphic::Map::const_reverse_iterator tile = M_team_graphic.tiles().rbegin();
+         tile != M_team_graphic.tiles().rend(); ++tile) {
+        if (teamGraphicOKSet().find(tile->first) == teamGraphicOKSet().end()) {
+            if (!doTeamGraphic(tile->first.first, tile->first.second, M_team_graphic)) {
+                break;
+            }
+            ++count;
+        }
+    }
+
+    if (count > 0) {
+        std::cout << config().teamName() << " coach: " << world().time() << " send team_graphic "
+                  << count << " tiles" << std::endl;
+    }
+}

@@ -1,0 +1,530 @@
+#include <rcsc/agent/coach_agent.h>
+
+#include <rcsc/audio/say_message_parser.h>
+#include <rcsc/common/logger.h>
+#include <rcsc/net/basic_client.h>
+#include <rcsc/param/cmd_line_parser.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+#include <rcsc/protocol/see_global.h>
+#include <rcsc/protocol/sexp_reader.h>
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace rcsc {
+
+namespace {
+
+// The replies that show the coach asked for something the server will not do.
+constexpr std::string_view kChangeRefusals[] = {
+    "cannot_sub_while_playon",
+    "cannot_sub_while_penalty_shootouts",
+    "no_subs_left",
+    "out_of_range_player_type",
+    "no_left_of_that_type",
+    "no_such_player",
+    "max_of_that_type_on_field",
+};
+
+bool isFreeformChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::strchr("().+-*/?<>_ ", c) != nullptr;
+}
+
+std::string_view trimNul(std::string_view s) {
+    std::size_t nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+// For log lines: printable, and not endless.
+std::string printable(std::string_view s) {
+    std::string out;
+    const std::size_t n = std::min<std::size_t>(s.size(), 200);
+    out.reserve(n + 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = s[i];
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    if (s.size() > n) {
+        out += "...";
+    }
+    return out;
+}
+
+}  // namespace
+
+CoachAgent::CoachAgent() {
+    M_start_time = M_last_message_time = std::chrono::steady_clock::now();
+}
+
+CoachAgent::~CoachAgent() = default;
+
+std::string CoachAgent::consolePrefix() const {
+    return M_config.teamName() + " coach: ";
+}
+
+void CoachAgent::addSayMessageParser(const boost::shared_ptr<SayMessageParser>& parser) {
+    if (parser) {
+        M_say_dispatcher.add(parser);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start and end
+
+bool CoachAgent::initImpl(CmdLineParser& cmd_parser) {
+    if (!M_config.parse(cmd_parser)) {
+        return false;
+    }
+    if (M_config.help()) {
+        CoachConfig::printUsage(std::cout);
+        std::cout << std::flush;
+        return false;
+    }
+    M_world.setTeamName(M_config.teamName());
+    M_offline_client = M_config.offlineClientMode();
+    return openLogs();
+}
+
+bool CoachAgent::openLogs() {
+    const std::string base = M_config.logDir() + "/" + M_config.teamName() + "-coach";
+    // A log that cannot be opened is reported by its open() and the coach goes on without it.
+    if (M_config.debug()) {
+        dlog.open(base + ".log");
+    }
+    if (M_config.debugServerLogging()) {
+        M_debug_client.open(base + ".dbg");
+    }
+    if (M_config.offlineLogging() && !M_config.offlineClientMode()) {
+        M_offline_writer.open(base + ".ocl");
+    }
+    return true;
+}
+
+bool CoachAgent::handleStart() {
+    if (!M_client) {
+        return false;
+    }
+    std::ostringstream init;
+    init << "(init " << M_config.teamName() << " (version " << M_config.version() << "))";
+
+    if (M_client->mode() == BasicClient::Mode::InProcess) {
+        // The test feeds the reply.
+        return sendCommand(init.str());
+    }
+    if (!M_client->openSocket(M_config.host(), M_config.port())) {
+        std::cerr << consolePrefix() << M_client->lastError() << std::endl;
+        return false;
+    }
+
+    using clock = std::chrono::steady_clock;
+    const auto deadline =
+        clock::now() +
+        std::chrono::milliseconds(static_cast<long>(M_config.serverWaitSeconds() * 1000.0));
+    std::string last_refusal;
+    while (clock::now() < deadline) {
+        if (!sendCommand(init.str())) {
+            std::cerr << consolePrefix() << M_client->lastError() << std::endl;
+            return false;
+        }
+        const auto retry = std::min(deadline, clock::now() + std::chrono::seconds(1));
+        while (clock::now() < retry) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(retry - clock::now());
+            const int rc = M_client->waitMessage(static_cast<int>(left.count()) + 1);
+            if (rc < 0) {
+                return false;  // interrupted
+            }
+            while (rc > 0 && M_client->receiveMessage() > 0) {
+                const std::string_view msg = trimNul(M_client->message());
+                if (msg == "(init l ok)" || msg == "(init r ok)") {
+                    recordMessage(M_client->message());
+                    M_client->setServerPort(M_client->messageSourcePort());
+                    M_last_message_time = clock::now();
+                    processMessage(msg);
+                    return sendCommand("(eye on)");
+                }
+                if (msg == "(error no_such_team)") {
+                    last_refusal = std::string(msg);  // the players are not on yet
+                    continue;
+                }
+                if (msg.rfind("(error ", 0) == 0) {
+                    std::string advice;
+                    if (msg == "(error illegal_client_version)") {
+                        std::ostringstream os;
+                        os << ": the server does not speak protocol version " << M_config.version()
+                           << "; try a lower --version";
+                        advice = os.str();
+                    } else if (msg == "(error already_have_coach)") {
+                        advice = ": another online coach is connected for this team";
+                    } else if (msg == "(error connection_failed)") {
+                        advice = ": this team had a coach that left; the server takes no new one";
+                    } else if (msg == "(error illegal_command_form)") {
+                        advice = ": the server could not read the init command; check --team_name";
+                    }
+                    std::cerr << consolePrefix() << "the server refused the connection with "
+                              << printable(msg) << advice << std::endl;
+                    return false;
+                }
+                dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(msg).c_str());
+            }
+        }
+    }
+    std::cerr << consolePrefix() << "could not connect to " << M_config.host() << ":"
+              << M_config.port() << " within " << M_config.serverWaitSeconds() << " seconds"
+              << (last_refusal.empty() ? ": no answer from the server"
+                                       : ": the server knows no team \"" + M_config.teamName() +
+                                             "\" (start the players first)")
+              << std::endl;
+    return false;
+}
+
+bool CoachAgent::handleStartOffline() {
+    if (!M_client) {
+        return false;
+    }
+    M_client->setMode(BasicClient::Mode::Offline);
+    return M_offline_reader.open(M_config.logDir() + "/" + M_config.teamName() + "-coach.ocl");
+}
+
+void CoachAgent::finalize() {
+    if (M_finalized) {
+        return;
+    }
+    M_finalized = true;
+    if (M_connected && M_client) {
+        sendCommand("(bye)");
+    }
+    M_offline_writer.close();
+    M_debug_client.close();
+    dlog.close();
+}
+
+void CoachAgent::handleExit() {
+    M_offline_writer.flush();
+    dlog.flush();
+}
+
+// ---------------------------------------------------------------------------------------
+// The loop
+
+void CoachAgent::recordMessage(std::string_view message) {
+    if (M_offline_writer.isOpen()) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - M_start_time);
+        M_offline_writer.write(static_cast<std::uint64_t>(ms.count()), message.data(),
+                               message.size());
+    }
+}
+
+void CoachAgent::handleMessage() {
+    if (!M_client) {
+        return;
+    }
+    // Everything that is waiting, in order; bounded so that a flood cannot starve the
+    // timeout checks.
+    for (int i = 0; i < 256; ++i) {
+        const int n = M_client->receiveMessage();
+        if (n <= 0) {
+            break;
+        }
+        M_last_message_time = std::chrono::steady_clock::now();
+        recordMessage(M_client->message());
+        processMessage(M_client->message());
+    }
+}
+
+bool CoachAgent::handleMessageOffline() {
+    std::uint64_t msec = 0;
+    std::string data;
+    if (!M_offline_reader.read(msec, data)) {
+        return false;
+    }
+    processMessage(data);
+    return true;
+}
+
+void CoachAgent::handleTimeout(int, int) {
+    if (!M_client) {
+        return;
+    }
+    const auto silent = std::chrono::steady_clock::now() - M_last_message_time;
+    if (silent >=
+        std::chrono::milliseconds(static_cast<long>(M_config.serverWaitSeconds() * 1000.0))) {
+        std::cout << consolePrefix() << M_world.time() << " the server has been silent for "
+                  << M_config.serverWaitSeconds() << " seconds. exit." << std::endl;
+        M_client->setServerAlive(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+void CoachAgent::processMessage(std::string_view raw) {
+    const std::string_view message = trimNul(raw);
+    SExpReader r(message);
+    std::string_view head;
+    if (!r.open() || !r.atom(head)) {
+        dlog.addText(Logger::SYSTEM, "dropped a malformed message: %s", printable(message).c_str());
+        return;
+    }
+    if (head == "see_global") {
+        handleSeeGlobal(message);
+    } else if (head == "hear") {
+        parseHear(message);
+    } else if (head == "think") {
+        M_synch_mode = true;
+        sendCommand("(done)");
+    } else if (head == "change_player_type") {
+        parseChangePlayerType(message, false);
+    } else if (head == "ok" || head == "warning" || head == "error") {
+        parseReply(message);
+    } else if (head == "server_param") {
+        ServerParam::instance().parse(message);
+        PlayerTypeSet::instance().resetDefaultType();
+        handleServerParam();
+    } else if (head == "player_param") {
+        PlayerParam::instance().parse(message);
+        handlePlayerParam();
+    } else if (head == "player_type") {
+        PlayerTypeSet::instance().parse(message);
+        handlePlayerType();
+    } else if (head == "init") {
+        parseInitReply(message);
+    } else if (head == "clang" || head == "include") {
+        dlog.addText(Logger::SYSTEM, "%s", printable(message).c_str());
+    } else {
+        dlog.addText(Logger::SYSTEM, "dropped an unknown message: %s", printable(message).c_str());
+    }
+}
+
+void CoachAgent::parseInitReply(std::string_view message) {
+    if (message == "(init l ok)") {
+        M_world.setOurSide(LEFT);
+    } else if (message == "(init r ok)") {
+        M_world.setOurSide(RIGHT);
+    } else {
+        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        return;
+    }
+    M_connected = true;
+}
+
+void CoachAgent::handleSeeGlobal(std::string_view message) {
+    SeeGlobalMessage view;
+    if (!parseSeeGlobal(message, view)) {
+        dlog.addText(Logger::WORLD, "dropped a malformed see_global: %s",
+                     printable(message).c_str());
+        return;
+    }
+    if (!M_world.updateSeeGlobal(view)) {
+        return;
+    }
+    dlog.setTime(M_world.time());
+    M_tiles_this_cycle = 0;
+    actionImpl();
+    M_debug_client.flush(M_world.time());
+}
+
+void CoachAgent::parseHear(std::string_view message) {
+    SExpReader r(message);
+    long cycle = 0;
+    if (!r.open() || !r.symbol("hear") || !r.integer(cycle)) {
+        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        return;
+    }
+    if (r.symbol("referee")) {
+        std::string_view what;
+        if (!r.atom(what)) {
+            dlog.addText(Logger::SYSTEM, "dropped a malformed referee message: %s",
+                         printable(message).c_str());
+            return;
+        }
+        M_world.updateRefereeMessage(what, cycle);
+        return;
+    }
+    // (hear T (p "TEAM" U[ goalie]) "MESSAGE")
+    std::string_view team;
+    std::string_view say;
+    int unum = 0;
+    if (!r.open()) {
+        dlog.addText(Logger::SYSTEM, "ignored: %s", printable(message).c_str());
+        return;
+    }
+    if (!r.symbol("p") || !r.string(team) || !r.integer(unum) || unum < 1 || unum > MAX_PLAYER) {
+        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        return;
+    }
+    r.symbol("goalie");
+    if (!r.close() || !r.string(say) || !r.close()) {
+        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        return;
+    }
+    if (team != M_config.teamName()) {
+        return;  // the opponents speak their own language
+    }
+    if (M_say_dispatcher.dispatch(unum, say, M_world.time())) {
+        M_world.updatePlayerStates();
+    } else {
+        dlog.addText(Logger::COMMUNICATION, "unreadable say of teammate %d: \"%s\"", unum,
+                     printable(say).c_str());
+    }
+}
+
+void CoachAgent::parseChangePlayerType(std::string_view message, bool ok_reply) {
+    SExpReader r(message);
+    r.open();
+    if (ok_reply) {
+        r.symbol("ok");
+    }
+    r.symbol("change_player_type");
+    std::string_view first;
+    if (!r.atom(first)) {
+        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        return;
+    }
+    // "l U goalie" / "r U goalie": a goalie designated (protocol 16 and later).
+    if (first == "l" || first == "r") {
+        int unum = 0;
+        if (r.integer(unum) && r.symbol("goalie") && r.close() && r.atEnd()) {
+            M_world.updateGoalie(first == "l" ? LEFT : RIGHT, unum);
+        } else {
+            dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        }
+        return;
+    }
+    int unum = 0;
+    int type = 0;
+    if (!parseInt(first, unum) || unum < 1 || unum > MAX_PLAYER) {
+        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        return;
+    }
+    if (r.close() && r.atEnd()) {
+        if (!ok_reply) {
+            M_world.updateTheirPlayerType(unum);  // an opponent changed
+        }
+        return;
+    }
+    if (r.symbol("goalie") && r.close() && r.atEnd()) {
+        M_world.updateGoalie(M_world.ourSide(), unum);
+        return;
+    }
+    if (!r.integer(type) || type < 0 || !r.close() || !r.atEnd()) {
+        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        return;
+    }
+    M_world.updateOurPlayerType(unum, type);
+}
+
+void CoachAgent::parseReply(std::string_view message) {
+    SExpReader r(message);
+    std::string_view kind;
+    std::string_view what;
+    if (!r.open() || !r.atom(kind) || !r.atom(what)) {
+        dlog.addText(Logger::SYSTEM, "dropped a malformed reply: %s", printable(message).c_str());
+        return;
+    }
+    if (kind != "ok") {
+        handleWarningOrError(kind, what);
+        return;
+    }
+    if (what == "change_player_type") {
+        parseChangePlayerType(message, true);
+    } else if (what == "team_graphic") {
+        int x = 0;
+        int y = 0;
+        if (r.integer(x) && r.integer(y) && r.close() && r.atEnd()) {
+            M_team_graphic_ok_set.insert(TeamGraphic::Index(x, y));
+        } else {
+            dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        }
+    } else if (what == "say") {
+        M_world.noteFreeformAccepted();
+    } else {
+        dlog.addText(Logger::SYSTEM, "%s", printable(message).c_str());
+    }
+}
+
+void CoachAgent::handleWarningOrError(std::string_view kind, std::string_view what) {
+    const std::string text = "(" + std::string(kind) + " " + printable(what) + ")";
+    dlog.addText(Logger::SYSTEM, "server: %s", text.c_str());
+    for (std::string_view refusal : kChangeRefusals) {
+        if (what == refusal) {
+            M_world.notePlayerTypeRefused();
+            break;
+        }
+    }
+    if (what == "said_too_many_freeform_messages") {
+        M_world.noteFreeformQuotaSpent();
+    }
+    if (what == "compression_unsupported") {
+        return;
+    }
+    std::cerr << consolePrefix() << M_world.time() << " the server replied " << text << std::endl;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+bool CoachAgent::sendCommand(const std::string& command) {
+    if (!M_client) {
+        return false;
+    }
+    if (M_client->mode() == BasicClient::Mode::Offline) {
+        dlog.addText(Logger::SYSTEM, "offline, not sent: %s", command.c_str());
+        return true;
+    }
+    if (!M_client->sendMessage(command)) {
+        dlog.addText(Logger::SYSTEM, "could not send: %s", M_client->lastError().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CoachAgent::doChangePlayerType(int unum, int type) {
+    if (unum < 1 || unum > MAX_PLAYER || type < 0) {
+        return false;
+    }
+    if (!sendCommand("(change_player_type " + std::to_string(unum) + " " + std::to_string(type) +
+                     ")")) {
+        return false;
+    }
+    M_world.notePlayerTypeRequest(unum, type);
+    return true;
+}
+
+bool CoachAgent::doSayFreeform(const std::string& text) {
+    const int max = ServerParam::i().sayCoachMsgSize();
+    bool ok = !text.empty() && static_cast<int>(text.size()) <= max;
+    for (char c : text) {
+        ok = ok && isFreeformChar(c);
+    }
+    if (!ok) {
+        dlog.addText(Logger::SYSTEM, "freeform refused (the server would not take it): \"%s\"",
+                     printable(text).c_str());
+        return false;
+    }
+    return sendCommand("(say (freeform \"" + text + "\"))");
+}
+
+bool CoachAgent::doTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+    if (!M_config.useTeamGraphic() || M_world.gameMode().type() != GameMode::BeforeKickOff ||
+        x < 0 || x >= 32 || y < 0 || y >= 8 || M_tiles_this_cycle >= kTilesPerCycle) {
+        return false;
+    }
+    const std::string tile = graphic.tileText(x, y);
+    if (tile.empty()) {
+        return false;
+    }
+    if (!sendCommand("(team_graphic (" + std::to_string(x) + " " + std::to_string(y) + " " + tile +
+                     "))")) {
+        return false;
+    }
+    ++M_tiles_this_cycle;
+    return true;
+}
+
+}  // namespace rcsc

@@ -1,0 +1,126 @@
+// The base class of an online coach.
+#ifndef RCSC_AGENT_COACH_AGENT_H
+#define RCSC_AGENT_COACH_AGENT_H
+
+#include <rcsc/agent/coach_debug_client.h>
+#include <rcsc/agent/soccer_agent.h>
+#include <rcsc/audio/say_message_dispatcher.h>
+#include <rcsc/common/team_graphic.h>
+#include <rcsc/net/datagram_log.h>
+#include <rcsc/param/coach_config.h>
+#include <rcsc/world/global_world_model.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace rcsc {
+
+class SayMessageParser;
+
+// An online coach: it connects to the server as its team's coach, keeps the world model up
+// to date from what the server sends, and calls actionImpl() once for every see_global, after
+// the world model has taken it in. A subclass decides; this class speaks the protocol.
+//
+// The life of a coach: init() (options, logs, connection), then the client loop, then either
+// the loop's end (the server fell silent for --server_wait_seconds) or finalize() (sends
+// "(bye)" once and closes the logs). In synchronous mode the server sends "(think)" after each
+// view; the coach answers "(done)" after the commands of the cycle, so the same binary runs in
+// both modes without an option.
+//
+// The commands (doChangePlayerType(), doSayFreeform(), doTeamGraphic()) send one datagram
+// each, refuse what the server would refuse where the coach can know it, and tell the world
+// model what was asked. The server's warnings and errors go to the debug log, and those that
+// show the coach asked for something wrong also to standard error.
+//
+// Tests drive a coach in-process: a client in BasicClient::Mode::InProcess, then
+// processMessage() with server text; the commands are in the client's sentMessages().
+class CoachAgent : public SoccerAgent {
+  public:
+    CoachAgent();
+    ~CoachAgent() override;
+
+    // Sends "(bye)" once (when connected), flushes and closes the logs. Safe to call more
+    // than once; nothing else sends "(bye)", since a coach cannot connect again.
+    void finalize();
+
+    const GlobalWorldModel& world() const { return M_world; }
+    const CoachConfig& config() const { return M_config; }
+    CoachDebugClient& debugClient() { return M_debug_client; }
+    // The keys of the tiles the server has accepted.
+    const std::set<TeamGraphic::Index>& teamGraphicOKSet() const { return M_team_graphic_ok_set; }
+
+    void addSayMessageParser(const boost::shared_ptr<SayMessageParser>& parser);
+    const SayMessageDispatcher& sayMessageDispatcher() const { return M_say_dispatcher; }
+
+    // One message of the server, as received (a trailing NUL is fine). Malformed messages are
+    // logged and dropped.
+    void processMessage(std::string_view message);
+
+    // Tiles doTeamGraphic() sends in one cycle at most.
+    static constexpr int kTilesPerCycle = 32;
+
+  protected:
+    bool initImpl(CmdLineParser& cmd_parser) override;
+    bool handleStart() override;
+    bool handleStartOffline() override;
+
+  public:
+    void handleMessage() override;
+    bool handleMessageOffline() override;
+    void handleTimeout(int timeout_count, int waited_msec) override;
+    void handleExit() override;
+
+  protected:
+    // Once for every new see_global.
+    virtual void actionImpl() = 0;
+    // After each parameter message has been taken in.
+    virtual void handleServerParam() {}
+    virtual void handlePlayerParam() {}
+    virtual void handlePlayerType() {}
+
+    // "(change_player_type U T)" for our player `unum`.
+    bool doChangePlayerType(int unum, int type);
+    // "(say (freeform "TEXT"))". False, nothing sent, for a text the server would refuse: an
+    // empty one, a character it does not take, or more than say_coach_msg_size characters.
+    bool doSayFreeform(const std::string& text);
+    // One tile of `graphic`. False, nothing sent, when the play mode is not before_kick_off,
+    // the team graphic is switched off, (x, y) lies outside the 32 x 8 tiles of a logo, the
+    // graphic has no such tile, or this cycle's kTilesPerCycle are spent.
+    bool doTeamGraphic(int x, int y, const TeamGraphic& graphic);
+
+    GlobalWorldModel& mutableWorld() { return M_world; }
+
+  private:
+    bool sendCommand(const std::string& command);
+    void parseHear(std::string_view message);
+    void parseChangePlayerType(std::string_view message, bool ok_reply);
+    void parseReply(std::string_view message);
+    void parseInitReply(std::string_view message);
+    void handleSeeGlobal(std::string_view message);
+    void handleWarningOrError(std::string_view kind, std::string_view what);
+    void recordMessage(std::string_view message);
+    std::string consolePrefix() const;
+    bool openLogs();
+
+    CoachConfig M_config;
+    GlobalWorldModel M_world;
+    CoachDebugClient M_debug_client;
+    SayMessageDispatcher M_say_dispatcher;
+    std::set<TeamGraphic::Index> M_team_graphic_ok_set;
+    int M_tiles_this_cycle = 0;
+    bool M_connected = false;
+    bool M_finalized = false;
+    bool M_synch_mode = false;
+    DatagramLogWriter M_offline_writer;
+    DatagramLogReader M_offline_reader;
+    std::chrono::steady_clock::time_point M_start_time;
+    std::chrono::steady_clock::time_point M_last_message_time;
+};
+
+}  // namespace rcsc
+
+#endif

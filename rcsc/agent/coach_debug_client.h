@@ -1,0 +1,41 @@
+// The coach's messages for a debug monitor.
+#ifndef RCSC_AGENT_COACH_DEBUG_CLIENT_H
+#define RCSC_AGENT_COACH_DEBUG_CLIENT_H
+
+#include <rcsc/common/game_time.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace rcsc {
+
+// Collects the messages of one cycle (addMessage()); flush() writes them as one line
+// "[cycle, stopped] message message ..." to the file given to open() and starts the next
+// cycle. Without a file the messages are collected and dropped at flush().
+class CoachDebugClient {
+  public:
+    CoachDebugClient() = default;
+    ~CoachDebugClient();
+    CoachDebugClient(const CoachDebugClient&) = delete;
+    CoachDebugClient& operator=(const CoachDebugClient&) = delete;
+
+    // False, with one line on standard error, when the file cannot be opened.
+    bool open(const std::string& path);
+    void close();
+
+    void addMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The messages added since the last flush().
+    const std::vector<std::string>& messages() const { return M_messages; }
+
+    void flush(const GameTime& time);
+
+  private:
+    std::FILE* M_file = nullptr;
+    std::vector<std::string> M_messages;
+};
+
+}  // namespace rcsc
+
+#endif

@@ -1,0 +1,395 @@
+#include <rcsc/world/global_world_model.h>
+
+#include <rcsc/audio/audio_memory.h>
+#include <rcsc/common/logger.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/server_param.h>
+#include <rcsc/protocol/see_global.h>
+
+#include <algorithm>
+
+namespace rcsc {
+
+namespace {
+
+// An unanswered change request older than this is taken as accepted: its reply was lost.
+constexpr long kPendingChangeLifetime = 50;
+
+bool validUnum(int unum) {
+    return unum >= 1 && unum <= MAX_PLAYER;
+}
+
+}  // namespace
+
+GlobalWorldModel::GlobalWorldModel() {
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        M_our_players[i] = GlobalPlayerObject(LEFT, i + 1);
+        M_their_players[i] = GlobalPlayerObject(RIGHT, i + 1);
+    }
+    M_teammates.reserve(MAX_PLAYER);
+    M_opponents.reserve(MAX_PLAYER);
+}
+
+void GlobalWorldModel::setAudioMemory(const boost::shared_ptr<AudioMemory>& memory) {
+    M_audio_memory = memory;
+}
+
+const GlobalPlayerObject* GlobalWorldModel::teammate(int unum) const {
+    if (!validUnum(unum) || !M_our_present[unum - 1]) {
+        return nullptr;
+    }
+    return &M_our_players[unum - 1];
+}
+
+const GlobalPlayerObject* GlobalWorldModel::opponent(int unum) const {
+    if (!validUnum(unum) || !M_their_present[unum - 1]) {
+        return nullptr;
+    }
+    return &M_their_players[unum - 1];
+}
+
+int GlobalWorldModel::ourPlayerTypeId(int unum) const {
+    return validUnum(unum) ? M_our_state[unum - 1].type : Hetero_Unknown;
+}
+
+int GlobalWorldModel::theirPlayerTypeId(int unum) const {
+    if (!validUnum(unum)) {
+        return Hetero_Unknown;
+    }
+    return M_their_changed[unum - 1] ? M_analyzer.typeOf(unum) : Hetero_Default;
+}
+
+bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
+    if (M_seen_view && view.time < M_time.cycle()) {
+        dlog.addText(Logger::WORLD, "world: dropped a see_global of cycle %ld, older than %ld",
+                     view.time, M_time.cycle());
+        return false;
+    }
+    if (M_seen_view && view.time == M_time.cycle()) {
+        M_time.assign(view.time, M_time.stopped() + 1);
+    } else {
+        M_time.assign(view.time, 0);
+    }
+    M_seen_view = true;
+    ++M_see_global_count;
+
+    const ServerParam& sp = ServerParam::i();
+    if (!M_kicked_off && M_time.cycle() > 0) {
+        // We joined after the first kick-off, or missed its announcement.
+        handleFirstKickOff();
+    }
+    // The freeform quota grows each time the clock reaches the end of normal time.
+    const long normal_time = static_cast<long>(sp.actualHalfTime()) * sp.nrNormalHalfs();
+    if (normal_time > 0 && M_time.cycle() > 0 && M_time.cycle() % normal_time == 0 &&
+        M_time.stopped() == 0 && M_time.cycle() != M_last_extension_cycle) {
+        M_last_extension_cycle = M_time.cycle();
+        ++M_freeform_extensions;
+    }
+    while (!M_pending.empty() &&
+           M_time.cycle() - M_pending.front().cycle > kPendingChangeLifetime) {
+        M_pending.pop_front();
+    }
+
+    M_ball_pos = view.ball_pos;
+    M_ball_vel = view.ball_vel;
+    M_our_present.fill(false);
+    M_their_present.fill(false);
+
+    OpponentTypeAnalyzer::Snapshot snapshot;
+    snapshot.time = M_time;
+    snapshot.mode = M_game_mode;
+    snapshot.ball_pos = view.ball_pos;
+    snapshot.ball_vel = view.ball_vel;
+
+    for (std::size_t i = 0; i < view.player_count; ++i) {
+        const SeenPlayer& seen = view.players[i];
+        const int idx = seen.unum - 1;
+        if (seen.team == M_our_team_name) {
+            if (M_our_present[idx]) {
+                continue;  // a second copy of one player: keep the first
+            }
+            M_our_present[idx] = true;
+            M_our_players[idx].updateFrom(seen);
+            snapshot.teammates[idx] = &seen;
+        } else {
+            if (M_their_team_name.empty()) {
+                M_their_team_name = std::string(seen.team);
+            } else if (seen.team != M_their_team_name) {
+                continue;  // a third team: not a player of this match
+            }
+            if (M_their_present[idx]) {
+                continue;
+            }
+            M_their_present[idx] = true;
+            M_their_players[idx].updateFrom(seen);
+            snapshot.opponents[idx] = &seen;
+        }
+    }
+    M_teammates.clear();
+    M_opponents.clear();
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        if (M_our_present[i]) {
+            M_teammates.push_back(&M_our_players[i]);
+        }
+        if (M_their_present[i]) {
+            M_opponents.push_back(&M_their_players[i]);
+        }
+    }
+
+    updatePlayerStates();
+    M_analyzer.update(snapshot);
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        M_their_players[i].setType(theirPlayerTypeId(i + 1));
+    }
+    return true;
+}
+
+void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle) {
+    const GameMode::Event event = M_game_mode.update(message);
+    switch (event) {
+        case GameMode::Event::ModeChange:
+            break;
+        case GameMode::Event::Card:
+        case GameMode::Event::Other:
+            return;
+        case GameMode::Event::Unknown:
+            dlog.addText(Logger::WORLD, "world: unknown referee message \"%.*s\"",
+                         static_cast<int>(message.size()), message.data());
+            return;
+    }
+    if (M_game_mode.type() == GameMode::PlayOn) {
+        M_last_play_on_start = cycle;
+        return;
+    }
+    if (M_game_mode.type() != GameMode::KickOff_) {
+        return;
+    }
+    if (!M_kicked_off && cycle == 0) {
+        handleFirstKickOff();
+    }
+    // The kick-off that starts a normal half refreshes every player (not the one after a
+    // goal, nor those of extra time).
+    const ServerParam& sp = ServerParam::i();
+    const long half = sp.actualHalfTime();
+    const bool starts_normal_half =
+        cycle == 0 || (half > 0 && cycle % half == 0 && cycle / half < sp.nrNormalHalfs());
+    if (starts_normal_half) {
+        for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
+            resetPlayerState(unum);
+        }
+    }
+}
+
+void GlobalWorldModel::handleFirstKickOff() {
+    M_kicked_off = true;
+    const ServerParam& sp = ServerParam::i();
+    const PlayerParam& pp = PlayerParam::i();
+    M_used.assign(std::max(pp.playerTypes(), 0), 0);
+    if (pp.allowMultDefaultType() || sp.nrNormalHalfs() + sp.nrExtraHalfs() <= 0) {
+        return;  // the server types nobody then, and keeps its tallies
+    }
+    // The server has typed every player and counts each type as used.
+    for (OurPlayerState& s : M_our_state) {
+        s.typed = true;
+        if (s.type >= 0 && s.type < static_cast<int>(M_used.size())) {
+            ++M_used[s.type];
+        }
+    }
+}
+
+void GlobalWorldModel::resetPlayerState(int unum) {
+    OurPlayerState& s = M_our_state[unum - 1];
+    s.last_stamina_report = GameTime(-1, 0);
+    s.low_stamina_reports = 0;
+    s.reset_time = M_time;
+    if (M_audio_memory) {
+        M_audio_memory->clearPlayer(unum);
+    }
+    GlobalPlayerObject& p = M_our_players[unum - 1];
+    p.setRecovery(ServerParam::i().recoverInit());
+    p.setStamina(ServerParam::i().staminaMax());
+}
+
+void GlobalWorldModel::applyOurChange(int unum, int type, bool count) {
+    OurPlayerState& s = M_our_state[unum - 1];
+    s.type = type;
+    s.typed = true;
+    M_our_players[unum - 1].setType(type);
+    if (count) {
+        ++M_our_substitute_count;
+        if (type >= 0 && type < static_cast<int>(M_used.size())) {
+            ++M_used[type];
+        }
+    }
+    resetPlayerState(unum);
+}
+
+void GlobalWorldModel::updateOurPlayerType(int unum, int type) {
+    if (!validUnum(unum) || type < 0) {
+        return;
+    }
+    for (auto it = M_pending.begin(); it != M_pending.end(); ++it) {
+        if (it->unum == unum && it->type == type) {
+            M_pending.erase(it);  // applied when it was asked for
+            return;
+        }
+    }
+    OurPlayerState& s = M_our_state[unum - 1];
+    if (s.typed && s.type == type) {
+        return;  // the reply after the notice, or a copy
+    }
+    if (M_seen_view && M_kicked_off && M_time.cycle() > 0) {
+        // After the first kick-off only our own requests change our types.
+        dlog.addText(Logger::WORLD, "world: ignored an unrequested change of player %d to %d", unum,
+                     type);
+        return;
+    }
+    // Before kick-off (the server's typing at kick-off), or the state told at connection.
+    applyOurChange(unum, type, false);
+}
+
+void GlobalWorldModel::updateTheirPlayerType(int unum) {
+    if (!validUnum(unum)) {
+        return;
+    }
+    M_their_changed[unum - 1] = true;
+    M_analyzer.handleTypeChanged(unum, M_time);
+    M_their_players[unum - 1].setType(theirPlayerTypeId(unum));
+    if (M_seen_view && M_time.cycle() > 0) {
+        ++M_their_substitute_count;
+    }
+}
+
+void GlobalWorldModel::updateGoalie(SideID side, int unum) {
+    if (!validUnum(unum)) {
+        return;
+    }
+    (side == M_our_side ? M_our_players : M_their_players)[unum - 1].setGoalie(true);
+}
+
+void GlobalWorldModel::notePlayerTypeRequest(int unum, int type) {
+    if (!validUnum(unum) || type < 0) {
+        return;
+    }
+    const OurPlayerState& s = M_our_state[unum - 1];
+    const bool counted = M_time.cycle() > 0;
+    M_pending.push_back(
+        PendingChange{unum, type, s.type, s.typed, counted, counted, M_time.cycle()});
+    applyOurChange(unum, type, counted);
+}
+
+void GlobalWorldModel::notePlayerTypeRefused() {
+    if (M_pending.empty()) {
+        return;
+    }
+    const PendingChange c = M_pending.front();
+    M_pending.pop_front();
+    OurPlayerState& s = M_our_state[c.unum - 1];
+    s.type = c.old_type;
+    s.typed = c.old_typed;
+    M_our_players[c.unum - 1].setType(c.old_type);
+    if (c.counted) {
+        --M_our_substitute_count;
+        if (c.type < static_cast<int>(M_used.size())) {
+            --M_used[c.type];
+        }
+    }
+}
+
+void GlobalWorldModel::noteFreeformAccepted() {
+    ++M_freeform_send_count;
+}
+
+void GlobalWorldModel::noteFreeformQuotaSpent() {
+    const int max = ServerParam::i().sayCoachCountMax();
+    if (max >= 0) {
+        M_freeform_send_count = std::max(M_freeform_send_count, max * (1 + M_freeform_extensions));
+    }
+}
+
+bool GlobalWorldModel::isExempt(int type) const {
+    return type == Hetero_Default && PlayerParam::i().allowMultDefaultType();
+}
+
+int GlobalWorldModel::onFieldCount(int type) const {
+    int n = 0;
+    for (const OurPlayerState& s : M_our_state) {
+        n += (s.typed && s.type == type) ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<int> GlobalWorldModel::availablePlayerTypeId() const {
+    const PlayerParam& pp = PlayerParam::i();
+    std::vector<int> ids;
+    for (int type = 0; type < pp.playerTypes(); ++type) {
+        if (isExempt(type)) {
+            ids.push_back(type);
+            continue;
+        }
+        const int used = type < static_cast<int>(M_used.size()) ? M_used[type] : 0;
+        if (M_kicked_off && used >= 1 && used >= pp.ptMax()) {
+            continue;
+        }
+        if (onFieldCount(type) >= pp.ptMax()) {
+            continue;
+        }
+        ids.push_back(type);
+    }
+    return ids;
+}
+
+bool GlobalWorldModel::canSendFreeform() const {
+    const ServerParam& sp = ServerParam::i();
+    const int max = sp.sayCoachCountMax();
+    if (max >= 0 && M_freeform_send_count >= max * (1 + M_freeform_extensions)) {
+        return false;
+    }
+    if (M_game_mode.type() != GameMode::PlayOn) {
+        return true;
+    }
+    const long d = M_time.cycle() - M_last_play_on_start;
+    const long wait = sp.freeformWaitPeriod();
+    if (d <= wait) {
+        return false;
+    }
+    return wait <= 0 || d % wait < sp.freeformSendPeriod();
+}
+
+void GlobalWorldModel::updatePlayerStates() {
+    if (!M_audio_memory) {
+        return;
+    }
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        refreshTeammate(M_our_players[i], M_our_state[i]);
+    }
+}
+
+void GlobalWorldModel::refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s) {
+    const ServerParam& sp = ServerParam::i();
+    const int unum = p.unum();
+    // What was said before the player was refreshed (or in the same view) is stale.
+    const auto fresh = [&s](const GameTime& t) { return s.reset_time < t; };
+
+    double stamina = sp.staminaMax();
+    if (const auto* report = M_audio_memory->latestStamina(unum); report && fresh(report->time)) {
+        stamina = report->value * sp.staminaMax();
+        if (report->time != s.last_stamina_report) {
+            s.last_stamina_report = report->time;
+            // That cycle ended at or below the threshold: the server lowered the recovery.
+            if (stamina <= sp.recoverDecThrValue()) {
+                ++s.low_stamina_reports;
+            }
+        }
+    }
+    p.setStamina(stamina);
+
+    if (const auto* report = M_audio_memory->latestRecovery(unum); report && fresh(report->time)) {
+        p.setRecovery(report->value);
+    } else {
+        p.setRecovery(
+            std::max(sp.recoverMin(), sp.recoverInit() - s.low_stamina_reports * sp.recoverDec()));
+    }
+}
+
+}  // namespace rcsc
