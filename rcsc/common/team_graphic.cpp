@@ -21,8 +21,9 @@ static_assert(sizeof(kTileKeys) - 1 == TeamGraphic::TILE_SIZE * TeamGraphic::TIL
 struct TeamGraphic::Image {
     int width = 0;
     int height = 0;
-    std::vector<std::string> colors;  // by colour line
-    std::vector<int> pixels;          // colour line index, row by row
+    std::vector<std::string> colors;  // distinct colour values, "None" among them
+    int transparent = -1;             // the index of "None" in colors
+    std::vector<int> pixels;          // index in colors, row by row
 };
 
 namespace {
@@ -642,8 +643,10 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
     Image image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.colors.reserve(ncolors);
-    std::unordered_map<std::uint64_t, int> index_of_key;
+    // Source keys of one colour value become one colour, so that a tile lists it once.
+    std::unordered_map<std::string, int> index_of_color;
+    std::unordered_map<std::uint64_t, int> index_of_key;  // to its colour line
+    std::vector<int> color_of_line;                       // to an index in image.colors
     index_of_key.reserve(ncolors * 2);
     for (std::size_t k = 0; k < ncolors; ++k) {
         const std::size_t i = 1 + k;
@@ -671,7 +674,14 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
                                     " is already defined by colour line " +
                                     std::to_string(inserted.first->second + 1));
         }
-        image.colors.push_back(std::move(color));
+        color_of_line.push_back(
+            index_of_color.emplace(color, static_cast<int>(index_of_color.size())).first->second);
+    }
+    image.transparent =
+        index_of_color.emplace(kTransparent, static_cast<int>(index_of_color.size())).first->second;
+    image.colors.resize(index_of_color.size());
+    for (auto& entry : index_of_color) {
+        image.colors[static_cast<std::size_t>(entry.second)] = entry.first;
     }
 
     if (strings.size() < needed) {
@@ -710,7 +720,7 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
                                         ": the key " + quote(key) + " is not in the colour table" +
                                         row_hint);
             }
-            image.pixels.push_back(found->second);
+            image.pixels.push_back(color_of_line[static_cast<std::size_t>(found->second)]);
         }
     }
 
@@ -726,25 +736,22 @@ void TeamGraphic::buildTiles(const Image& image) {
     const int rows = (image.height + TILE_SIZE - 1) / TILE_SIZE;
     for (int tx = 0; tx < columns; ++tx) {
         for (int ty = 0; ty < rows; ++ty) {
-            // The tile's own colour table, by colour value: source keys of one colour share
-            // a tile key.
-            std::vector<const std::string*> used;
+            // The tile's own colour table, in the order its colours first appear.
+            std::vector<int> used;
             std::vector<std::string> tile_rows;
             for (int py = ty * TILE_SIZE; py < (ty + 1) * TILE_SIZE; ++py) {
                 std::string row;
                 for (int px = tx * TILE_SIZE; px < (tx + 1) * TILE_SIZE; ++px) {
-                    static const std::string transparent = kTransparent;
-                    const std::string& color =
+                    const int color =
                         px < image.width && py < image.height
-                            ? image.colors[static_cast<std::size_t>(
-                                  image.pixels[static_cast<std::size_t>(py * image.width + px)])]
-                            : transparent;
+                            ? image.pixels[static_cast<std::size_t>(py * image.width + px)]
+                            : image.transparent;
                     std::size_t k = 0;
-                    while (k < used.size() && *used[k] != color) {
+                    while (k < used.size() && used[k] != color) {
                         ++k;
                     }
                     if (k == used.size()) {
-                        used.push_back(&color);
+                        used.push_back(color);
                     }
                     row += kTileKeys[k];
                 }
@@ -753,7 +760,8 @@ void TeamGraphic::buildTiles(const Image& image) {
             std::vector<std::string> colors;
             colors.reserve(used.size());
             for (std::size_t k = 0; k < used.size(); ++k) {
-                colors.push_back(std::string(1, kTileKeys[k]) + " c " + *used[k]);
+                colors.push_back(std::string(1, kTileKeys[k]) + " c " +
+                                 image.colors[static_cast<std::size_t>(used[k])]);
             }
             M_tiles[Index(tx, ty)] = Ptr(new XpmTile(std::move(colors), std::move(tile_rows)));
         }
