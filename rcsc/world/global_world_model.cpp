@@ -269,12 +269,13 @@ void GlobalWorldModel::updateGoalie(SideID side, int unum) {
 
 void GlobalWorldModel::notePlayerTypeRequest(int unum, int type) {
     if (!validUnum(unum) || type < 0) {
+        // The server will refuse it; keep its place among the unanswered requests.
+        M_pending.push_back(PendingChange{0, type, 0, false, false, M_time.cycle()});
         return;
     }
     const OurPlayerState& s = M_our_state[unum - 1];
     const bool counted = M_time.cycle() > 0;
-    M_pending.push_back(
-        PendingChange{unum, type, s.type, s.typed, counted, counted, M_time.cycle()});
+    M_pending.push_back(PendingChange{unum, type, s.type, s.typed, counted, M_time.cycle()});
     applyOurChange(unum, type, counted);
 }
 
@@ -284,6 +285,9 @@ void GlobalWorldModel::notePlayerTypeRefused() {
     }
     const PendingChange c = M_pending.front();
     M_pending.pop_front();
+    if (c.unum == 0) {
+        return;
+    }
     OurPlayerState& s = M_our_state[c.unum - 1];
     s.type = c.old_type;
     s.typed = c.old_typed;

@@ -66,7 +66,8 @@ class GlobalWorldModel {
     void updateTheirPlayerType(int unum);
     // "(change_player_type l|r U goalie)": U is now its team's goalie.
     void updateGoalie(SideID side, int unum);
-    // Our change request, sent now; and the server's refusal of the oldest one unanswered.
+    // Our change request, sent now (one the server refuses by its form keeps its place in
+    // the queue of unanswered requests); and the server's refusal of the oldest one.
     void notePlayerTypeRequest(int unum, int type);
     void notePlayerTypeRefused();
     // "(ok say)" and "(error said_too_many_freeform_messages)".
@@ -126,12 +127,11 @@ class GlobalWorldModel {
         GameTime reset_time{-1, 0};
     };
     struct PendingChange {
-        int unum;
+        int unum;  // 0: a request the server refuses by its form
         int type;
         int old_type;
         bool old_typed;
-        bool counted;  // as a substitution
-        bool used;     // and its type's use
+        bool counted;  // as a substitution, and as a use of its type
         long cycle;
     };
 

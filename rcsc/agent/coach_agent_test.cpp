@@ -1,0 +1,216 @@
+#include <rcsc/agent/coach_agent.h>
+
+#include <rcsc/common/game_mode.h>
+#include <rcsc/param/player_param.h>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/in_process_coach.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <sstream>
+
+namespace rcsc {
+namespace {
+
+// A coach that decides nothing and writes down what its world model believes at every
+// action.
+class RecordingCoach : public CoachAgent {
+  public:
+    struct Snapshot {
+        GameTime time;
+        std::string mode;
+        std::array<int, MAX_PLAYER> our_types{};
+        int substitutions = 0;
+        std::vector<int> available;
+        bool can_freeform = false;
+    };
+
+    std::vector<Snapshot> snapshots;
+
+    // A change the recorded coach asked for, through the same path as ours.
+    void request(int unum, int type) {
+        if (!doChangePlayerType(unum, type)) {
+            mutableWorld().notePlayerTypeRequest(unum, type);  // one we would never send
+        }
+    }
+    using CoachAgent::doChangePlayerType;
+    using CoachAgent::doSayFreeform;
+    using CoachAgent::doTeamGraphic;
+
+  protected:
+    void actionImpl() override {
+        Snapshot s;
+        s.time = world().time();
+        s.mode = world().gameMode().toString();
+        for (int u = 1; u <= MAX_PLAYER; ++u) {
+            s.our_types[u - 1] = world().ourPlayerTypeId(u);
+        }
+        s.substitutions = world().ourSubstituteCount();
+        s.available = world().availablePlayerTypeId();
+        s.can_freeform = world().canSendFreeform();
+        snapshots.push_back(std::move(s));
+    }
+};
+
+using Harness = testsupport::InProcessCoach<RecordingCoach>;
+
+// Feeds a whole capture: what the server sent, and the type changes the recorded coach asked
+// for (so that the server's replies find their requests). In synchronous mode the server
+// reads commands only while it waits for the coach's (done): a request sent at another
+// moment is fed at the next (think).
+void replay(Harness& h, const std::string& capture) {
+    std::vector<std::pair<int, int>> requests;
+    bool waiting = false;  // between the server's (think) and the coach's (done)
+    for (const testsupport::CaptureRecord& r : testsupport::readCapture(capture)) {
+        int unum = 0;
+        int type = 0;
+        if (!r.in) {
+            if (r.msg == "(done)") {
+                waiting = false;
+            } else if (testsupport::parseChangeCommand(r.msg, unum, type)) {
+                requests.emplace_back(unum, type);
+            }
+        } else {
+            h.feed(r.msg);
+            waiting = waiting || r.msg == "(think)";
+        }
+        if (waiting) {
+            for (const auto& [u, t] : requests) {
+                h.coach().request(u, t);
+            }
+            requests.clear();
+        }
+    }
+}
+
+// The value in force at `cycle` of a [[cycle, value], ...] list of the truth.
+template <typename T>
+T valueAt(const nlohmann::json& list, long cycle) {
+    T value = list.at(0).at(1).get<T>();
+    for (const auto& entry : list) {
+        if (entry.at(0).get<long>() <= cycle) {
+            value = entry.at(1).get<T>();
+        }
+    }
+    return value;
+}
+
+// Our players' types at `cycle` by the truth.
+std::array<int, MAX_PLAYER> snapshotTypes(const nlohmann::json& truth, char side, long cycle) {
+    std::array<int, MAX_PLAYER> types{};
+    for (int u = 1; u <= MAX_PLAYER; ++u) {
+        types[u - 1] = valueAt<int>(
+            truth["players"][std::string(1, side) + std::to_string(u)]["types"], cycle);
+    }
+    return types;
+}
+
+struct CaptureCase {
+    const char* stem;
+    const char* capture;
+    const char* team;
+    char side;
+};
+
+class ReplayTest : public ::testing::TestWithParam<CaptureCase> {
+  protected:
+    void SetUp() override { testsupport::resetParams(); }
+};
+
+// The world model, fed a real match, believes at every cycle what the server's own logs say:
+// the clock and its stopped count, the play mode, our types, the substitutions, and the types
+// still available by the server's rules.
+TEST_P(ReplayTest, WorldModelFollowsTheServer) {
+    const CaptureCase& c = GetParam();
+    Harness h;
+    ASSERT_TRUE(h.start({"--team_name", c.team}));
+    replay(h, c.capture);
+    const auto& snapshots = h.coach().snapshots;
+    ASSERT_GT(snapshots.size(), 4000u);
+
+    // 1. The clock: the server logs the stopped count of each (done) of the coach, and the
+    // coach says (done) once per see_global. Before kick-off the server counted from its own
+    // start, the coach from its first view: a constant offset.
+    std::vector<GameTime> server_times;
+    std::istringstream rcl(
+        testsupport::readFile(testsupport::fixturePath(std::string(c.stem) + ".rcl.gz")));
+    const std::string done_line = std::string("Recv ") + c.team + "_Coach: (done)";
+    for (std::string line; std::getline(rcl, line);) {
+        if (line.find(done_line) != std::string::npos) {
+            long t = 0;
+            long s = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%ld,%ld", &t, &s), 2);
+            server_times.emplace_back(t, s);
+        }
+    }
+    // The server stopped before it logged the coach's last (done).
+    ASSERT_LE(server_times.size(), snapshots.size());
+    ASSERT_LE(snapshots.size() - server_times.size(), 1u);
+    const long offset = server_times.front().stopped() - snapshots.front().time.stopped();
+    for (std::size_t i = 0; i < server_times.size(); ++i) {
+        const GameTime& ours = snapshots[i].time;
+        const GameTime& theirs = server_times[i];
+        ASSERT_EQ(ours.cycle(), theirs.cycle()) << i;
+        ASSERT_EQ(ours.stopped() + (ours.cycle() == 0 ? offset : 0), theirs.stopped())
+            << "at " << ours;
+    }
+
+    // 2. to 4. The play mode, our types and substitutions, from the game log's truth.
+    const nlohmann::json truth = testsupport::readJson(std::string(c.stem) + ".truth.json.gz");
+    const int pt_max = PlayerParam::i().ptMax();
+    const int type_count = PlayerParam::i().playerTypes();
+    std::size_t compared = 0;
+    for (const RecordingCoach::Snapshot& s : snapshots) {
+        const long cycle = s.time.cycle();
+        if (cycle < 1 || s.time.stopped() != 0 || s.mode == "before_kick_off") {
+            continue;  // the game log shows nothing before a kick-off
+        }
+        ++compared;
+        ASSERT_EQ(s.mode, valueAt<std::string>(truth["playmodes"], cycle)) << "at " << s.time;
+
+        int substitutions = 0;
+        std::vector<int> used(type_count, 0);
+        std::vector<int> on_field(type_count, 0);
+        for (int u = 1; u <= MAX_PLAYER; ++u) {
+            const nlohmann::json& types =
+                truth["players"][std::string(1, c.side) + std::to_string(u)]["types"];
+            const int type = valueAt<int>(types, cycle);
+            ++on_field[type];
+            for (const auto& entry : types) {
+                if (entry.at(0).get<long>() <= cycle) {
+                    ++used[entry.at(1).get<int>()];
+                    substitutions += entry.at(0).get<long>() > 1 ? 1 : 0;
+                }
+            }
+        }
+        ASSERT_EQ(s.our_types, snapshotTypes(truth, c.side, cycle)) << "at " << s.time;
+        ASSERT_EQ(s.substitutions, substitutions) << "at " << s.time;
+        std::vector<int> available;
+        for (int t = 0; t < type_count; ++t) {
+            if (used[t] < pt_max && on_field[t] < pt_max) {
+                available.push_back(t);
+            }
+        }
+        ASSERT_EQ(s.available, available) << "at " << s.time;
+    }
+    EXPECT_GT(compared, 3900u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealMatches, ReplayTest,
+    ::testing::Values(CaptureCase{"rcss19-ht200", "rcss19-ht200.coach.jsonl.gz", "RecLeft", 'l'},
+                      CaptureCase{"opp-s101", "opp-s101.coach.jsonl.gz", "RecLeft", 'l'},
+                      CaptureCase{"opp-s101", "opp-s101.right.coach.jsonl.gz", "DumbRight", 'r'}),
+    [](const ::testing::TestParamInfo<CaptureCase>& info) {
+        std::string name = std::string(info.param.stem) + "_" + info.param.side;
+        for (char& ch : name) {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+
+}  // namespace
+}  // namespace rcsc

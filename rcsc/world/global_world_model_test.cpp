@@ -1,0 +1,235 @@
+#include <rcsc/world/global_world_model.h>
+
+#include <rcsc/audio/audio_memory.h>
+#include <rcsc/audio/say_message_builder.h>
+#include <rcsc/audio/say_message_dispatcher.h>
+#include <rcsc/audio/say_message_parser.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+#include <rcsc/protocol/see_global.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rcsc {
+namespace {
+
+// A world model for the left team "Us" against "Them", with a say dispatcher on its memory.
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ServerParam::instance().setDefaults();
+        PlayerParam::instance().setDefaults();
+        PlayerTypeSet::instance().clear();
+        PlayerTypeSet::instance().resetDefaultType();
+        memory.reset(new AudioMemory);
+        world.setTeamName("Us");
+        world.setOurSide(LEFT);
+        world.setAudioMemory(memory);
+        dispatcher.add(boost::shared_ptr<SayMessageParser>(new StaminaMessageParser(memory)));
+        dispatcher.add(boost::shared_ptr<SayMessageParser>(new RecoveryMessageParser(memory)));
+    }
+
+    // A view at `cycle` with all 22 players standing still.
+    void see(long cycle) {
+        std::string text = "(see_global " + std::to_string(cycle) +
+                           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0)";
+        for (const char* team : {"Us", "Them"}) {
+            for (int u = 1; u <= MAX_PLAYER; ++u) {
+                text += " ((p \"" + std::string(team) + "\" " + std::to_string(u) +
+                        (u == 1 ? " goalie" : "") + ") " + std::to_string(u) + " 0 0 0 0 0)";
+            }
+        }
+        text += ")";
+        SeeGlobalMessage view;
+        ASSERT_TRUE(parseSeeGlobal(text, view));
+        world.updateSeeGlobal(view);
+    }
+
+    void referee(const char* msg, long cycle) { world.updateRefereeMessage(msg, cycle); }
+
+    void say(int unum, const std::string& text) {
+        ASSERT_TRUE(dispatcher.dispatch(unum, text, world.time()));
+        world.updatePlayerStates();
+    }
+
+    // Kick-off at 0, the server typing our players 0 .. 10 without notices for 0.
+    void kickOff() {
+        for (int u = 2; u <= MAX_PLAYER; ++u) {
+            world.updateOurPlayerType(u, u - 1);
+        }
+        referee("kick_off_l", 0);
+        see(1);
+    }
+
+    boost::shared_ptr<AudioMemory> memory;
+    SayMessageDispatcher dispatcher;
+    GlobalWorldModel world;
+};
+
+TEST_F(WorldTest, ClockCountsRepeatedCyclesAndDropsStaleViews) {
+    const struct {
+        long view;
+        long cycle;
+        long stopped;
+    } steps[] = {
+        {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 1, 0},
+        {2, 2, 0}, {2, 2, 1}, {1, 2, 1},  // a reordered, older view: dropped
+        {2, 2, 2}, {4, 4, 0},             // a lost view: the cycle jumps
+    };
+    for (const auto& s : steps) {
+        see(s.view);
+        EXPECT_EQ(world.time(), GameTime(s.cycle, s.stopped)) << "view " << s.view;
+    }
+    EXPECT_EQ(world.teammates().size(), 11u);
+    EXPECT_EQ(world.opponents().size(), 11u);
+    EXPECT_EQ(world.theirTeamName(), "Them");
+    ASSERT_NE(world.teammate(1), nullptr);
+    EXPECT_TRUE(world.teammate(1)->goalie());
+    EXPECT_EQ(world.teammate(12), nullptr);
+}
+
+TEST_F(WorldTest, FreeformFollowsTheServersWindowsAndQuota) {
+    see(0);
+    EXPECT_TRUE(world.canSendFreeform());  // before kick-off
+    kickOff();
+    referee("play_on", 100);
+    const struct {
+        long cycle;
+        bool allowed;
+    } cases[] = {
+        {101, false}, {700, false},  {701, true},
+        {719, true},  {720, false},  {1300, true},  // d = 1200: 1200 % 600 = 0 < 20
+        {1319, true}, {1320, false},
+    };
+    for (const auto& c : cases) {
+        see(c.cycle);
+        EXPECT_EQ(world.canSendFreeform(), c.allowed) << "cycle " << c.cycle;
+    }
+    referee("kick_in_r", 1320);
+    EXPECT_TRUE(world.canSendFreeform());
+
+    // The quota: say_coach_cnt_max accepted messages, then another lot at the end of normal
+    // time (6000 with the defaults), reached with the clock running.
+    for (int i = 0; i < ServerParam::i().sayCoachCountMax(); ++i) {
+        world.noteFreeformAccepted();
+    }
+    EXPECT_FALSE(world.canSendFreeform());
+    see(5999);
+    see(6000);
+    EXPECT_TRUE(world.canSendFreeform());
+    world.noteFreeformQuotaSpent();  // the server said so: trust it
+    EXPECT_FALSE(world.canSendFreeform());
+}
+
+TEST_F(WorldTest, TypesAvailableByTheServersRules) {
+    see(0);
+    // Before kick-off untyped players count for no type, so every type is free.
+    std::vector<int> all;
+    for (int t = 0; t < PlayerParam::i().playerTypes(); ++t) {
+        all.push_back(t);
+    }
+    EXPECT_EQ(world.availablePlayerTypeId(), all);
+    world.notePlayerTypeRequest(11, 5);
+    world.updateOurPlayerType(11, 5);  // the notice
+    auto available = world.availablePlayerTypeId();
+    EXPECT_EQ(std::count(available.begin(), available.end(), 5), 0);
+    EXPECT_EQ(world.ourSubstituteCount(), 0);  // free before kick-off
+
+    // At kick-off the server types everyone: types 0 .. 10 are on the field and used.
+    kickOff();
+    available = world.availablePlayerTypeId();
+    EXPECT_EQ(available, (std::vector<int>{11, 12, 13, 14, 15, 16, 17}));
+
+    // A substitution uses its type up, and the old type does not come back.
+    referee("kick_in_l", 50);
+    world.notePlayerTypeRequest(4, 12);
+    EXPECT_EQ(world.ourPlayerTypeId(4), 12);
+    EXPECT_EQ(world.ourSubstituteCount(), 1);
+    world.updateOurPlayerType(4, 12);
+    world.updateOurPlayerType(4, 12);  // the reply after the notice
+    EXPECT_EQ(world.ourSubstituteCount(), 1);
+    EXPECT_EQ(world.availablePlayerTypeId(), (std::vector<int>{11, 13, 14, 15, 16, 17}));
+
+    // A refused request is undone.
+    world.notePlayerTypeRequest(5, 13);
+    world.notePlayerTypeRefused();
+    EXPECT_EQ(world.ourPlayerTypeId(5), 4);
+    EXPECT_EQ(world.ourSubstituteCount(), 1);
+
+    // After kick-off, a notice we did not ask for changes nothing.
+    world.updateOurPlayerType(6, 17);
+    EXPECT_EQ(world.ourPlayerTypeId(6), 5);
+}
+
+TEST_F(WorldTest, DefaultTypeIsExemptWhenTheServerAllowsMany) {
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (allow_mult_default_type 1))"));
+    see(0);
+    referee("kick_off_l", 0);  // no typing at kick-off then
+    see(1);
+    world.notePlayerTypeRequest(2, 0);
+    world.notePlayerTypeRequest(3, 0);
+    const auto available = world.availablePlayerTypeId();
+    EXPECT_EQ(available.front(), 0);
+    EXPECT_EQ(available.size(), static_cast<std::size_t>(PlayerParam::i().playerTypes()));
+}
+
+TEST_F(WorldTest, OpponentTypesAreUnknownOnceChanged) {
+    see(0);
+    EXPECT_EQ(world.theirPlayerTypeId(3), Hetero_Default);
+    world.updateTheirPlayerType(3);
+    EXPECT_EQ(world.theirPlayerTypeId(3), Hetero_Unknown);
+    EXPECT_EQ(world.theirPlayerTypeId(4), Hetero_Default);
+    EXPECT_EQ(world.theirSubstituteCount(), 0);  // before kick-off
+    EXPECT_EQ(world.theirPlayerTypeId(0), Hetero_Unknown);
+    EXPECT_EQ(world.theirPlayerTypeId(12), Hetero_Unknown);
+}
+
+TEST_F(WorldTest, TeammatesRecoveryFromWhatTheySay) {
+    const ServerParam& sp = ServerParam::i();
+    see(0);
+    kickOff();
+    see(2);
+    EXPECT_EQ(world.teammate(7)->recovery(), sp.recoverInit());
+    EXPECT_EQ(world.teammate(7)->stamina(), sp.staminaMax());
+
+    // A reported recovery, as is.
+    say(7, buildRecoveryMessage(0.994));
+    EXPECT_NEAR(world.teammate(7)->recovery(), 0.994, 0.0002);
+
+    // Derived from stamina reports: each cycle reported at or below recover_dec_thr of
+    // stamina_max cost recover_dec.
+    for (long cycle = 3; cycle < 8; ++cycle) {
+        see(cycle);
+        say(8, buildStaminaMessage(cycle < 6 ? 2000.0 : 6000.0, sp.staminaMax()));
+        say(8, buildStaminaMessage(cycle < 6 ? 2000.0 : 6000.0, sp.staminaMax()));  // twice
+    }
+    see(8);
+    EXPECT_NEAR(world.teammate(8)->stamina(), 6000.0, 0.01 * sp.staminaMax());
+    EXPECT_DOUBLE_EQ(world.teammate(8)->recovery(), sp.recoverInit() - 3 * sp.recoverDec());
+    // A reported recovery wins over the derived one.
+    say(8, buildRecoveryMessage(0.9));
+    EXPECT_NEAR(world.teammate(8)->recovery(), 0.9, 0.0002);
+
+    // A substitution refreshes the player; what it said before is stale.
+    referee("free_kick_l", 8);
+    world.notePlayerTypeRequest(7, 12);
+    EXPECT_EQ(world.teammate(7)->recovery(), sp.recoverInit());
+    see(9);
+    EXPECT_EQ(world.teammate(7)->recovery(), sp.recoverInit());
+
+    // So does the kick-off of the second half, for everyone.
+    see(sp.actualHalfTime());
+    referee("half_time", sp.actualHalfTime());
+    referee("before_kick_off", sp.actualHalfTime());
+    referee("kick_off_r", sp.actualHalfTime());
+    see(sp.actualHalfTime() + 1);
+    EXPECT_EQ(world.teammate(8)->recovery(), sp.recoverInit());
+    say(8, buildRecoveryMessage(0.8));
+    EXPECT_NEAR(world.teammate(8)->recovery(), 0.8, 0.0002);
+}
+
+}  // namespace
+}  // namespace rcsc
