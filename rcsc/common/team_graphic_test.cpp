@@ -416,6 +416,12 @@ TEST(TeamGraphic, AcceptsTheVariantsAStandardXpmMayHave) {
     EXPECT_NE(graphic.tileText(0, 0).find("\"a c light blue\" \"b c #777777\""), std::string::npos)
         << graphic.tileText(0, 0);
     EXPECT_TRUE(graphic.lastError().empty());
+
+    // The source's own transparent colour and the padding are one colour of the tile.
+    ASSERT_TRUE(graphic.createXpmTiles(views(images[1])));
+    const std::string text = graphic.tileText(0, 0);
+    EXPECT_EQ(text.substr(0, 9), "\"8 8 2 1\"") << text;
+    EXPECT_EQ(text.find("c None"), text.rfind("c None")) << text;
 }
 
 TEST(TeamGraphic, RejectsBadFiles) {
