@@ -275,8 +275,11 @@ void CoachAgent::processMessage(std::string_view raw) {
         handleSeeGlobal(message);
     } else if (head == "hear") {
         parseHear(message);
-    } else if (head == "think") {
-        M_synch_mode = true;
+    } else if (head == "think" && r.close() && r.atEnd()) {
+        if (!M_synch_mode) {
+            M_synch_mode = true;
+            dlog.addText(Logger::SYSTEM, "the server runs in synchronous mode");
+        }
         sendCommand("(done)");
     } else if (head == "change_player_type") {
         parseChangePlayerType(message, false);

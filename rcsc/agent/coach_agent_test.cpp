@@ -214,3 +214,132 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace rcsc
+
+namespace rcsc {
+namespace {
+
+class CommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::resetParams();
+        ASSERT_TRUE(h.start({"--team_name", "Us"}));
+        h.feed("(init l ok)");
+        for (const std::string& m : testsupport::receivedMessages("init-v19.coach.jsonl.gz")) {
+            if (m.rfind("(server_param", 0) == 0 || m.rfind("(player_", 0) == 0) {
+                h.feed(m);
+            }
+        }
+        h.takeSent();
+    }
+    void view(long cycle) {
+        h.feed("(see_global " + std::to_string(cycle) +
+               " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 goalie) -50 0 0 0 0 "
+               "0) ((p \"Them\" 1 goalie) 50 0 0 0 0 0))");
+    }
+    Harness h;
+};
+
+TEST_F(CommandTest, FreeformTextsTheServerWouldRefuseAreNotSent) {
+    RecordingCoach& c = h.coach();
+    EXPECT_TRUE(c.doSayFreeform("(player_types (1 0)(2 -1))"));
+    EXPECT_EQ(h.takeSent(),
+              (std::vector<std::string>{"(say (freeform \"(player_types (1 0)(2 -1))\"))"}));
+    const std::string too_long(ServerParam::i().sayCoachMsgSize() + 1, 'x');
+    for (const std::string& bad : {std::string(), too_long, std::string("say \"hi\""),
+                                   std::string("a,b"), std::string("tab\there")}) {
+        EXPECT_FALSE(c.doSayFreeform(bad)) << bad;
+    }
+    EXPECT_TRUE(c.doSayFreeform(std::string(ServerParam::i().sayCoachMsgSize(), 'x')));
+    EXPECT_EQ(h.takeSent().size(), 1u);
+}
+
+TEST_F(CommandTest, TilesOnlyBeforeKickOffWithinTheBudget) {
+    RecordingCoach& c = h.coach();
+    TeamGraphic graphic;
+    const char* xpm[] = {"16 8 1 1",         ". c #FF0000",      "................",
+                         "................", "................", "................",
+                         "................", "................", "................",
+                         "................"};
+    ASSERT_TRUE(graphic.createXpmTiles(xpm));
+    view(0);
+    EXPECT_FALSE(c.doTeamGraphic(2, 0, graphic));   // no such tile
+    EXPECT_FALSE(c.doTeamGraphic(32, 0, graphic));  // outside the logo
+    EXPECT_FALSE(c.doTeamGraphic(0, -1, graphic));
+    ASSERT_TRUE(c.doTeamGraphic(1, 0, graphic));
+    auto sent = h.takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "(team_graphic (1 0 " + graphic.tileText(1, 0) + "))");
+
+    for (int i = 1; i < CoachAgent::kTilesPerCycle; ++i) {
+        EXPECT_TRUE(c.doTeamGraphic(0, 0, graphic));
+    }
+    EXPECT_FALSE(c.doTeamGraphic(0, 0, graphic));  // the budget of the cycle is spent
+    view(0);
+    EXPECT_TRUE(c.doTeamGraphic(0, 0, graphic));  // a new cycle, a new budget
+    h.feed("(ok team_graphic 0 0)");
+    h.feed("(warning invalid_tile_location)");
+    h.feed("(ok team_graphic 1 0)");
+    EXPECT_EQ(c.teamGraphicOKSet(),
+              (std::set<TeamGraphic::Index>{TeamGraphic::Index(0, 0), TeamGraphic::Index(1, 0)}));
+
+    h.feed("(hear 0 referee kick_off_l)");
+    view(1);
+    h.takeSent();
+    EXPECT_FALSE(c.doTeamGraphic(0, 0, graphic));  // after kick-off
+    EXPECT_TRUE(h.takeSent().empty());
+}
+
+// Whatever the bytes, a datagram is taken or dropped; nothing it holds moves the world
+// model when it is malformed.
+TEST_F(CommandTest, MalformedDatagramsAreDropped) {
+    view(5);
+    const GameTime before = h.coach().world().time();
+    std::vector<std::string> bad = {
+        "",
+        std::string(1, '\0'),
+        "(",
+        ")",
+        "(see_global",
+        "(see_global 9 ((b) 0 0 0 0)",
+        "(see_global 9 ((b) 0 0 0 0 0))",
+        "(see_global 9 ((p \"Us\" 44) 0 0 0 0 0 0))",
+        "(see_global nine)",
+        "(hear)",
+        "(hear 9 referee)",
+        "(hear 9 (p \"Us\" 3) unquoted)",
+        "(hear 9 (p \"Us\" 99) \"s00\")",
+        "(hear 9 (p \"Us\" 3) \"\\xff\\xfe\")",
+        "(change_player_type)",
+        "(change_player_type 0 3)",
+        "(change_player_type 3 -1)",
+        "(change_player_type 3 x)",
+        "(change_player_type x 3 goalie)",
+        "(ok team_graphic 1)",
+        "(ok)",
+        "(error)",
+        "(think",
+        std::string(10000, '('),
+        std::string(9000, 'x'),
+        "\xff\xfe\xfd(see_global 9)",
+    };
+    std::string binary;
+    for (int i = 0; i < 256; ++i) {
+        binary += static_cast<char>(i);
+    }
+    bad.push_back(binary);
+    ::testing::internal::CaptureStderr();
+    for (const std::string& m : bad) {
+        h.feed(m);
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.coach().world().time(), before);
+    EXPECT_EQ(h.coach().snapshots.size(), 1u);
+    EXPECT_TRUE(h.coach().teamGraphicOKSet().empty());
+    for (int u = 1; u <= MAX_PLAYER; ++u) {
+        EXPECT_EQ(h.coach().world().ourPlayerTypeId(u), Hetero_Default);
+    }
+    EXPECT_TRUE(h.takeSent().empty());
+}
+
+}  // namespace
+}  // namespace rcsc

@@ -1,0 +1,198 @@
+// The coach agent and its client against a scripted server on loopback.
+
+#include <rcsc/agent/coach_agent.h>
+#include <rcsc/net/basic_client.h>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/in_process_coach.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rcsc {
+namespace {
+
+class QuietCoach : public CoachAgent {
+  public:
+    std::vector<GameTime> actions;
+
+  protected:
+    void actionImpl() override { actions.push_back(world().time()); }
+};
+
+// A UDP socket on 127.0.0.1 with an ephemeral port.
+class Socket {
+  public:
+    Socket() {
+        M_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    }
+    ~Socket() { ::close(M_fd); }
+    int port() const {
+        sockaddr_in addr{};
+        socklen_t len = sizeof(addr);
+        ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        return ntohs(addr.sin_port);
+    }
+    // Waits up to `ms` for a datagram; empty on timeout. Remembers the sender.
+    std::string receive(int ms) {
+        pollfd p{M_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) {
+            return {};
+        }
+        char buf[8192];
+        socklen_t len = sizeof(M_peer);
+        ssize_t n =
+            ::recvfrom(M_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&M_peer), &len);
+        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    }
+    void sendTo(const sockaddr_in& to, const std::string& text) {
+        std::string datagram = text + '\0';
+        ::sendto(M_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof(to));
+    }
+    const sockaddr_in& peer() const { return M_peer; }
+
+  private:
+    int M_fd = -1;
+    sockaddr_in M_peer{};
+};
+
+std::string nul(const std::string& s) {
+    return s + '\0';
+}
+
+// A server that first does not know the team, then accepts the coach from a port of its
+// own, plays two cycles in synchronous mode, lets a stranger talk to the coach, and falls
+// silent.
+TEST(CoachConnection, ScriptedServerOnLoopback) {
+    testsupport::resetParams();
+    Socket init_port;
+    Socket reply_port;
+    Socket stranger;
+    std::vector<std::string> received;
+    std::vector<std::chrono::steady_clock::time_point> init_times;
+
+    std::thread server([&] {
+        // Two inits: the first is refused, the players are not on yet.
+        for (int i = 0; i < 2; ++i) {
+            std::string init = init_port.receive(5000);
+            received.push_back(init);
+            init_times.push_back(std::chrono::steady_clock::now());
+            if (i == 0) {
+                init_port.sendTo(init_port.peer(), "(error no_such_team)");
+            }
+        }
+        const sockaddr_in coach = init_port.peer();
+        reply_port.sendTo(coach, "(init l ok)");
+        for (const std::string& m : testsupport::receivedMessages("init-v19.coach.jsonl.gz")) {
+            if (m.rfind("(server_param", 0) == 0 || m.rfind("(player_", 0) == 0) {
+                reply_port.sendTo(coach, m);
+            }
+        }
+        received.push_back(reply_port.receive(2000));  // (eye on)
+        reply_port.sendTo(coach, "(ok eye on)");
+        // A command on the init port after the reply is the coach's mistake: it must not
+        // happen, so nothing should arrive there.
+        const std::string view =
+            "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 goalie) "
+            "-50 0 0 0 0 0))";
+        for (int i = 0; i < 2; ++i) {
+            reply_port.sendTo(coach, view);
+            // A stranger's views, from another port: never believed.
+            stranger.sendTo(coach, "(see_global 77 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))");
+            reply_port.sendTo(coach, "(think)");
+            received.push_back(reply_port.receive(2000));  // (done)
+        }
+        received.push_back(init_port.receive(100));  // nothing
+    });
+
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(init_port.port());
+    const char* argv[] = {"coach",     "--team_name", "Us",         "--host",
+                          "127.0.0.1", "--port",      port.c_str(), "--server_wait_seconds",
+                          "1.5"};
+    const bool started = coach.init(&client, 9, argv);
+    client.run(&coach);
+    server.join();
+
+    ASSERT_TRUE(started);
+    ASSERT_EQ(received.size(), 6u);
+    EXPECT_EQ(received[0], nul("(init Us (version 19))"));
+    EXPECT_EQ(received[1], nul("(init Us (version 19))"));
+    EXPECT_GE(init_times[1] - init_times[0], std::chrono::milliseconds(900));
+    EXPECT_EQ(received[2], nul("(eye on)"));
+    EXPECT_EQ(received[3], nul("(done)"));
+    EXPECT_EQ(received[4], nul("(done)"));
+    EXPECT_EQ(received[5], "");
+    EXPECT_EQ(coach.actions, (std::vector<GameTime>{GameTime(0, 0), GameTime(0, 1)}));
+    EXPECT_EQ(client.foreignCount(), 2u);
+    EXPECT_EQ(coach.world().ourSide(), LEFT);
+    EXPECT_EQ(ServerParam::i().staminaMax(), 8000);
+    EXPECT_EQ(client.serverPort(), reply_port.port());
+}
+
+TEST(CoachConnection, RefusedInitEndsTheStartWithTheReason) {
+    testsupport::resetParams();
+    const struct {
+        const char* reply;
+        const char* reason;
+    } cases[] = {
+        {"(error illegal_client_version)", "try a lower --version"},
+        {"(error already_have_coach)", "another online coach"},
+        {"(error connection_failed)", "takes no new one"},
+    };
+    for (const auto& c : cases) {
+        Socket init_port;
+        std::thread server([&] {
+            init_port.receive(5000);
+            init_port.sendTo(init_port.peer(), c.reply);
+        });
+        QuietCoach coach;
+        BasicClient client;
+        const std::string port = std::to_string(init_port.port());
+        const char* argv[] = {"coach", "--host", "127.0.0.1", "--port", port.c_str()};
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(coach.init(&client, 5, argv));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        server.join();
+        EXPECT_NE(err.find(c.reply), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+}
+
+TEST(CoachConnection, NoServerEndsTheStartAfterTheWait) {
+    testsupport::resetParams();
+    Socket nobody;  // bound, never answers
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(nobody.port());
+    const char* argv[] = {
+        "coach", "--host", "127.0.0.1", "--port", port.c_str(), "--server_wait_seconds", "0.3"};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.init(&client, 7, argv));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no answer from the server"), std::string::npos) << err;
+
+    const char* bad_host[] = {"coach", "--host", "no-such-host.invalid"};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.init(&client, 3, bad_host));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot resolve"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rcsc
