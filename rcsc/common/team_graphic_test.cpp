@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace rcsc {
 namespace {
 
@@ -112,8 +114,10 @@ std::size_t expectServerAcceptsEveryTile(const TeamGraphic& graphic) {
     return longest;
 }
 
+// Named after the process, so that test runs of several builds at once keep apart.
 std::string writeTempFile(const std::string& name, const std::string& content) {
-    const std::string path = testing::TempDir() + "team_graphic_test_" + name;
+    const std::string path =
+        testing::TempDir() + "team_graphic_test_" + std::to_string(getpid()) + "_" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     return path;
