@@ -13,6 +13,16 @@
 
 namespace rcsc {
 
+// One message as heard: who said it, when, and what it said.
+// (At namespace scope, not nested in AudioMemory: clang 14 crashes on a nested class template
+// with default member initializers held in std::optional by its enclosing class.)
+template <typename T>
+struct HeardMessage {
+    int sender = 0;
+    GameTime time;
+    T info;
+};
+
 // Filled by the say-message parsers (say_message_parser.h), read by the world model. One
 // memory is shared, through boost::shared_ptr, by the world model and all the parsers.
 //
@@ -32,11 +42,7 @@ class AudioMemory {
     };
 
     template <typename T>
-    struct Heard {
-        int sender = 0;
-        GameTime time;
-        T info;
-    };
+    using Heard = HeardMessage<T>;
 
     struct Ball {
         Vector2D pos;

@@ -40,14 +40,19 @@ void addAllParsers(SayMessageDispatcher* dispatcher, const MemoryPtr& memory) {
     dispatcher->add(boost::make_shared<RecoveryMessageParser>(memory));
 }
 
+template <typename Heard>
+void describeHeard(std::string* text, const char* name, const Heard* heard) {
+    if (heard) {
+        *text += std::string(" ") + name + ":" + std::to_string(heard->sender) + "@" +
+                 heard->time.toString();
+    }
+}
+
 // Everything the memory holds that a stray record would change, as text.
 std::string describe(const AudioMemory& m) {
     std::string text = m.time().toString();
     const auto add = [&text](const char* name, const auto* heard) {
-        if (heard) {
-            text += std::string(" ") + name + ":" + std::to_string(heard->sender) + "@" +
-                    heard->time.toString();
-        }
+        describeHeard(&text, name, heard);
     };
     add("ball", m.ball());
     add("pass", m.pass());

@@ -17,6 +17,7 @@ namespace rcsc {
 // characters: any byte value is safe.
 class SayPayloadReader {
   public:
+    // The reader views `payload`, which must outlive it.
     explicit SayPayloadReader(std::string_view payload) : M_rest(payload) {}
 
     // A uniform number in [min_unum, 11]; min_unum is 0 or 1.

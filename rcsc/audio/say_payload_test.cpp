@@ -177,7 +177,8 @@ TEST(SayFieldTest, LinearScalesCoverTheirRangeInExactSteps) {
 double writeAndReadDirection(double degrees) {
     SayPayloadWriter writer('#');
     writer.appendDirection(degrees);
-    SayPayloadReader reader(writer.text().substr(1));
+    const std::string payload = writer.text().substr(1);  // the reader only views it
+    SayPayloadReader reader(payload);
     double read = 1e9;
     EXPECT_TRUE(reader.readDirection(&read) && reader.finish());
     return read;
