@@ -114,14 +114,26 @@ std::size_t expectServerAcceptsEveryTile(const TeamGraphic& graphic) {
     return longest;
 }
 
-// Named after the process, so that test runs of several builds at once keep apart.
-std::string writeTempFile(const std::string& name, const std::string& content) {
-    const std::string path =
-        testing::TempDir() + "team_graphic_test_" + std::to_string(getpid()) + "_" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    return path;
-}
+// A file in the test's temporary directory, removed when it goes out of scope. Named after
+// the process, so that test runs of several builds at once keep apart.
+class TempFile {
+  public:
+    TempFile(const std::string& name, const std::string& content)
+        : M_path(testing::TempDir() + "team_graphic_test_" + std::to_string(getpid()) + "_" +
+                 name) {
+        std::ofstream out(M_path, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+    ~TempFile() { std::remove(M_path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& path() const { return M_path; }
+    const char* c_str() const { return M_path.c_str(); }
+
+  private:
+    std::string M_path;
+};
 
 // A 13 x 10 picture in four colours, one of them only in the bottom-right corner.
 std::vector<std::string> thirteenByTen() {
@@ -274,7 +286,7 @@ TEST(TeamGraphic, ReadsXpmCSourceFiles) {
     }
     file += "} ;\n/* the end */\n";
     TeamGraphic from_file;
-    ASSERT_TRUE(from_file.readXpmFile(writeTempFile("layout.xpm", file).c_str()))
+    ASSERT_TRUE(from_file.readXpmFile(TempFile("layout.xpm", file).c_str()))
         << from_file.lastError();
     expectSameImage(source, from_file);
 
@@ -285,7 +297,7 @@ TEST(TeamGraphic, ReadsXpmCSourceFiles) {
     }
     classic += "};";
     TeamGraphic from_classic;
-    ASSERT_TRUE(from_classic.readXpmFile(writeTempFile("classic.xpm", classic).c_str()))
+    ASSERT_TRUE(from_classic.readXpmFile(TempFile("classic.xpm", classic).c_str()))
         << from_classic.lastError();
     for (const auto& entry : from_file.tiles()) {
         EXPECT_EQ(from_classic.tileText(entry.first.first, entry.first.second),
@@ -466,12 +478,11 @@ TEST(TeamGraphic, RejectsBadFiles) {
     };
     for (const Case& c : cases) {
         TeamGraphic graphic;
-        ASSERT_TRUE(graphic.readXpmFile(writeTempFile("good.xpm", good).c_str()))
-            << graphic.lastError();
-        const std::string path = writeTempFile("bad.xpm", c.content);
-        const bool loaded = graphic.readXpmFile(path.c_str());
+        ASSERT_TRUE(graphic.readXpmFile(TempFile("good.xpm", good).c_str())) << graphic.lastError();
+        const TempFile bad("bad.xpm", c.content);
+        const bool loaded = graphic.readXpmFile(bad.c_str());
         expectRejected(graphic, c.what, loaded, c.fragment);
-        EXPECT_NE(graphic.lastError().find(path), std::string::npos) << graphic.lastError();
+        EXPECT_NE(graphic.lastError().find(bad.path()), std::string::npos) << graphic.lastError();
     }
 
     const std::string dir = testing::TempDir();
@@ -497,13 +508,13 @@ TEST(TeamGraphic, ReadsNoMoreThanTheFileLimit) {
     at_limit += "*/";
     ASSERT_EQ(at_limit.size(), TeamGraphic::MAX_FILE_SIZE);
     TeamGraphic graphic;
-    EXPECT_TRUE(graphic.readXpmFile(writeTempFile("at_limit.xpm", at_limit).c_str()))
+    EXPECT_TRUE(graphic.readXpmFile(TempFile("at_limit.xpm", at_limit).c_str()))
         << graphic.lastError();
     EXPECT_EQ(graphic.tiles().size(), 1u);
 
     const std::string over_limit = at_limit + "\n";
     expectRejected(graphic, "over the limit",
-                   graphic.readXpmFile(writeTempFile("over_limit.xpm", over_limit).c_str()),
+                   graphic.readXpmFile(TempFile("over_limit.xpm", over_limit).c_str()),
                    "larger than 4194304 bytes");
 }
 
