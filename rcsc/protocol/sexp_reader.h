@@ -66,6 +66,8 @@ class SExpReader {
 
   private:
     Token scan(std::size_t& pos) const;
+    // Consumes the next token if it is of `kind`, giving its text to `out` if not null.
+    bool take(Kind kind, std::string_view* out);
 
     std::string_view M_text;
     std::size_t M_pos = 0;
