@@ -1,0 +1,765 @@
+#include "practice/match.h"
+
+#include "practice/player_brain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace practice {
+
+using rcsc::GameMode;
+using rcsc::LEFT;
+using rcsc::NEUTRAL;
+using rcsc::RIGHT;
+using rcsc::SideID;
+
+namespace {
+
+constexpr double kPitchHalfLength = 52.5;
+constexpr double kPitchHalfWidth = 34.0;
+constexpr double kGoalDepth = 2.44;
+constexpr double kGoalAreaLength = 5.5;
+constexpr double kGoalAreaHalfWidth = 9.16;
+constexpr long kAfterGoalSteps = 50;  // frozen steps after the goal's own step
+
+SideID other(SideID side) {
+    return side == LEFT ? RIGHT : LEFT;
+}
+
+long cyclesOf(double seconds, double simulator_step_ms) {
+    if (seconds < 0.0 || simulator_step_ms <= 0.0) {
+        return -1;
+    }
+    return std::lround(seconds * 1000.0 / simulator_step_ms);
+}
+
+// Where the players of the left team stand for a kick-off; the right team's places are
+// these turned by half a revolution around the centre spot.
+const Vector2D kKickOffPlaces[11] = {
+    {-50.0, 0.0}, {-35.0, -22.0}, {-37.0, -8.0},  {-37.0, 8.0}, {-35.0, 22.0}, {-22.0, -13.0},
+    {-24.0, 0.0}, {-22.0, 13.0},  {-10.0, -22.0}, {-11.0, 0.0}, {-10.0, 22.0},
+};
+
+}  // namespace
+
+MatchConstants::MatchConstants(const ParamTable& s)
+    : half_cycles(cyclesOf(s.real("half_time", 300), s.real("simulator_step", 100))),
+      extra_half_cycles(cyclesOf(s.real("extra_half_time", 100), s.real("simulator_step", 100))),
+      nr_normal_halfs(static_cast<int>(s.integer("nr_normal_halfs", 2))),
+      nr_extra_halfs(static_cast<int>(s.integer("nr_extra_halfs", 0))),
+      kick_off_wait(s.integer("kick_off_wait", 100)),
+      game_over_wait(s.integer("game_over_wait", 100)),
+      drop_ball_time(s.integer("drop_ball_time", 100)),
+      stamina_max(s.real("stamina_max", 8000)),
+      stamina_capacity(s.real("stamina_capacity", 130600)),
+      recover_dec_thr(s.real("recover_dec_thr", 0.3)),
+      recover_dec(s.real("recover_dec", 0.002)),
+      recover_min(s.real("recover_min", 0.5)),
+      recover_init(s.real("recover_init", 1.0)),
+      effort_dec_thr(s.real("effort_dec_thr", 0.3)),
+      effort_dec(s.real("effort_dec", 0.005)),
+      effort_inc_thr(s.real("effort_inc_thr", 0.6)),
+      effort_inc(s.real("effort_inc", 0.01)),
+      effort_init(s.real("effort_init", 1.0)),
+      min_dash_power(s.real("min_dash_power", 0)),
+      max_dash_power(s.real("max_dash_power", 100)),
+      player_accel_max(s.real("player_accel_max", 1.0)),
+      player_rand(s.real("player_rand", 0.1)),
+      ball_size(s.real("ball_size", 0.085)),
+      ball_decay(s.real("ball_decay", 0.94)),
+      ball_rand(s.real("ball_rand", 0.05)),
+      ball_speed_max(s.real("ball_speed_max", 3.0)),
+      ball_accel_max(s.real("ball_accel_max", 2.7)),
+      goal_width(s.real("goal_width", 14.02)),
+      ckick_margin(s.real("ckick_margin", 1.0)),
+      maxpower(s.real("maxpower", 100)),
+      tackle_power_rate(s.real("tackle_power_rate", 0.027)),
+      tackle_dist(s.real("tackle_dist", 2.0)),
+      catchable_area_l(s.real("catchable_area_l", 1.2)),
+      catch_probability(s.real("catch_probability", 1.0)),
+      tackle_cycles(static_cast<int>(s.integer("tackle_cycles", 10))),
+      point_to_duration(static_cast<int>(s.integer("point_to_duration", 20))),
+      clang_mess_delay(s.integer("clang_mess_delay", 50)),
+      freeform_wait_period(s.integer("freeform_wait_period", 600)),
+      freeform_send_period(s.integer("freeform_send_period", 20)),
+      say_coach_cnt_max(s.integer("say_coach_cnt_max", 128)),
+      allow_mult_default_type(false) {}
+
+Match::Match(const MatchSettings& settings, const ParamTable& server,
+             const ParamTable& player_params, const PlayerTypeTable& types)
+    : M_settings(settings),
+      M_types(types),
+      M_c(server),
+      M_rng(settings.seed ^ 0x5eed5eedu),
+      M_tally{TypeTally(types.size(), static_cast<int>(player_params.integer("pt_max", 1)),
+                        static_cast<int>(player_params.integer("subs_max", 3)),
+                        player_params.integer("allow_mult_default_type", 0) != 0),
+              TypeTally(types.size(), static_cast<int>(player_params.integer("pt_max", 1)),
+                        static_cast<int>(player_params.integer("subs_max", 3)),
+                        player_params.integer("allow_mult_default_type", 0) != 0)} {
+    M_c.allow_mult_default_type = player_params.integer("allow_mult_default_type", 0) != 0;
+    M_subs_max = static_cast<int>(player_params.integer("subs_max", 3));
+    for (SideID side : {LEFT, RIGHT}) {
+        for (int unum = 1; unum <= 11; ++unum) {
+            SimPlayer& p = player(side, unum);
+            p.side = side;
+            p.unum = unum;
+            p.goalie = (unum == 1);
+            p.ptype = &M_types.get(0);
+        }
+    }
+    M_brain = std::make_unique<PlayerBrain>(*this);
+}
+
+Match::~Match() = default;
+
+std::size_t Match::index(SideID side, int unum) {
+    const int u = std::clamp(unum, 1, 11);
+    return static_cast<std::size_t>((side == RIGHT ? 11 : 0) + u - 1);
+}
+
+const SimPlayer& Match::player(SideID side, int unum) const {
+    return M_players[index(side, unum)];
+}
+SimPlayer& Match::player(SideID side, int unum) {
+    return M_players[index(side, unum)];
+}
+
+const TypeTally& Match::tally(SideID side) const {
+    return M_tally[side == RIGHT ? 1 : 0];
+}
+
+const std::string& Match::teamName(SideID side) const {
+    return side == RIGHT ? M_settings.team_r : M_settings.team_l;
+}
+
+std::string Match::modeName() const {
+    return GameMode(M_mode, M_mode_side).toString();
+}
+
+long Match::normalTime() const {
+    return M_c.half_cycles < 0 ? -1 : M_c.half_cycles * M_c.nr_normal_halfs;
+}
+
+bool Match::shootoutTime() const {
+    // The server's test: the clock has reached the end of normal and extra time, the time of
+    // the shoot-out, even when there is none (then the match is over at that time).
+    return M_c.half_cycles >= 0 &&
+           M_time >= normalTime() + M_c.extra_half_cycles * M_c.nr_extra_halfs;
+}
+
+const char* Match::ballPosition() const {
+    const Vector2D& b = M_ball.pos;
+    const bool within_goal_mouth = std::fabs(b.y) < M_c.goal_width * 0.5;
+    if (b.x < -kPitchHalfLength && b.x >= -kPitchHalfLength - kGoalDepth && within_goal_mouth) {
+        return "goal_l";
+    }
+    if (b.x > kPitchHalfLength && b.x <= kPitchHalfLength + kGoalDepth && within_goal_mouth) {
+        return "goal_r";
+    }
+    if (std::fabs(b.x) <= kPitchHalfLength && std::fabs(b.y) <= kPitchHalfWidth) {
+        return "in_field";
+    }
+    return "out_of_field";
+}
+
+std::vector<MatchEvent> Match::takeEvents() {
+    std::vector<MatchEvent> out;
+    out.swap(M_events);
+    return out;
+}
+
+void Match::announce(const std::string& message) {
+    MatchEvent e;
+    e.kind = MatchEvent::Kind::Referee;
+    e.time = M_time;
+    e.text = message;
+    M_events.push_back(std::move(e));
+}
+
+void Match::changeMode(GameMode::Type type, SideID side, bool announce_it) {
+    M_mode = type;
+    M_mode_side = side;
+    M_mode_steps = 0;
+    M_frozen_steps = 0;
+    if (type == GameMode::PlayOn) {
+        M_play_on_start = M_time;
+    }
+    if (announce_it) {
+        announce(modeName());
+    }
+    MatchEvent e;
+    e.kind = MatchEvent::Kind::PlayModeChanged;
+    e.time = M_time;
+    e.text = modeName();
+    M_events.push_back(std::move(e));
+}
+
+bool Match::isSetPlay() const {
+    switch (M_mode) {
+        case GameMode::KickOff_:
+        case GameMode::KickIn_:
+        case GameMode::FreeKick_:
+        case GameMode::CornerKick_:
+        case GameMode::GoalKick_:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Match::connectPlayers() {
+    if (M_players_connected) {
+        return;
+    }
+    M_players_connected = true;
+    for (SimPlayer& p : M_players) {
+        p.connected = true;
+        p.stamina = M_c.stamina_max;
+        p.recovery = M_c.recover_init;
+        p.effort = M_c.effort_init;
+        p.capacity = M_c.stamina_capacity;
+        p.body = p.side == LEFT ? 0.0 : 180.0;
+        M_tally[p.side == RIGHT ? 1 : 0].setConnected(p.unum, true);
+    }
+    moveToKickOffPositions();
+    M_brain->prepare();
+
+    // Our players announce their CLang versions as they come up, in no particular order.
+    std::array<int, 11> order{};
+    for (int i = 0; i < 11; ++i) {
+        order[static_cast<std::size_t>(i)] = i + 1;
+    }
+    std::shuffle(order.begin(), order.end(), M_rng);
+    for (int unum : order) {
+        SimPlayer& p = player(LEFT, unum);
+        p.clang = true;
+        MatchEvent e;
+        e.kind = MatchEvent::Kind::ClangDeclared;
+        e.time = M_time;
+        e.side = LEFT;
+        e.unum = unum;
+        M_events.push_back(std::move(e));
+    }
+}
+
+void Match::moveToKickOffPositions() {
+    for (SimPlayer& p : M_players) {
+        const Vector2D& place = kKickOffPlaces[p.unum - 1];
+        p.pos = p.side == LEFT ? place : Vector2D(-place.x, -place.y);
+        p.vel = Vector2D();
+        p.accel = Vector2D();
+    }
+}
+
+void Match::setType(SimPlayer& p, int type) {
+    p.type = type;
+    p.ptype = &M_types.get(type);
+}
+
+void Match::refreshPlayer(SimPlayer& p) {
+    p.stamina = M_c.stamina_max;
+    p.recovery = 1.0;
+    p.effort = p.ptype->effort_max;
+    p.capacity = M_c.stamina_capacity;
+}
+
+ChangeOutcome Match::changePlayerType(SideID side, int unum, int type, const char* by) {
+    TypeTally& tally = M_tally[side == RIGHT ? 1 : 0];
+    const ChangeOutcome outcome =
+        tally.check(unum, type, M_mode == GameMode::PlayOn, shootoutTime());
+    if (outcome != ChangeOutcome::Ok) {
+        return outcome;
+    }
+    // Only the clock decides what counts: at time 0 a change is free, from then on (the
+    // half-time break included) it is a substitution.
+    const bool counts = M_time > 0;
+    tally.apply(unum, type, counts);
+    SimPlayer& p = player(side, unum);
+    setType(p, type);
+    refreshPlayer(p);
+    p.yellow_cards = 0;
+    if (counts) {
+        p.rested = true;
+    }
+    MatchEvent e;
+    e.kind = MatchEvent::Kind::TypeChanged;
+    e.time = M_time;
+    e.side = side;
+    e.unum = unum;
+    e.type = type;
+    e.substitution = counts;
+    e.by = by;
+    M_events.push_back(std::move(e));
+    return ChangeOutcome::Ok;
+}
+
+GoalieOutcome Match::designateGoalie(SideID side, int unum) {
+    if (M_mode == GameMode::PlayOn) {
+        return GoalieOutcome::PlayOn;
+    }
+    if (M_mode == GameMode::PenaltyReady_ || M_mode == GameMode::PenaltyTaken_) {
+        return GoalieOutcome::PenaltyTaken;
+    }
+    for (int u = 1; u <= 11; ++u) {
+        const SimPlayer& p = player(side, u);
+        if (p.connected && p.goalie) {
+            return GoalieOutcome::AlreadyExists;
+        }
+    }
+    if (unum < 1 || unum > 11 || !player(side, unum).connected) {
+        return GoalieOutcome::NoSuchPlayer;
+    }
+    player(side, unum).goalie = true;
+    return GoalieOutcome::Ok;
+}
+
+bool Match::canSendFreeform() const {
+    if (M_mode != GameMode::PlayOn) {
+        return true;
+    }
+    const long d = M_time - M_play_on_start;
+    const long wait = M_c.freeform_wait_period;
+    if (wait <= 0) {
+        return true;
+    }
+    return d > wait && d % wait < M_c.freeform_send_period;
+}
+
+FreeformOutcome Match::sayFreeform(const std::string& text) {
+    if (!canSendFreeform()) {
+        return FreeformOutcome::NotNow;
+    }
+    if (M_c.say_coach_cnt_max >= 0) {
+        // Every time the clock reaches the end of normal time (6000, 12000, ... cycles) the
+        // allowance grows by another say_coach_cnt_max.
+        const long normal = normalTime();
+        const long extensions = normal > 0 ? M_time / normal : 0;
+        if (M_freeforms_accepted >= M_c.say_coach_cnt_max * (1 + extensions)) {
+            return FreeformOutcome::TooMany;
+        }
+    }
+    ++M_freeforms_accepted;
+    M_freeforms.push_back(Freeform{M_time, text});
+    return FreeformOutcome::Ok;
+}
+
+void Match::deliverFreeforms() {
+    while (!M_freeforms.empty()) {
+        const Freeform& f = M_freeforms.front();
+        if (M_mode == GameMode::PlayOn && M_time - f.said < M_c.clang_mess_delay) {
+            break;  // the first one not yet due holds back those behind it
+        }
+        MatchEvent e;
+        e.kind = MatchEvent::Kind::FreeformDelivered;
+        e.time = M_time;
+        e.side = LEFT;
+        e.text = f.text;
+        e.said = f.said;
+        M_events.push_back(std::move(e));
+        M_freeforms.pop_front();
+    }
+}
+
+void Match::say(const SimPlayer& p, const std::string& text) {
+    MatchEvent e;
+    e.kind = MatchEvent::Kind::Say;
+    e.time = M_time;
+    e.side = p.side;
+    e.unum = p.unum;
+    e.text = text;
+    M_events.push_back(std::move(e));
+}
+
+void Match::pointTo(SimPlayer& p, const Vector2D& target) {
+    p.point_to = target;
+    p.point_cycles = M_c.point_to_duration;
+}
+
+void Match::kick(SimPlayer& p, double power, double direction) {
+    p.kicked = true;
+    const HeteroType& t = *p.ptype;
+    const Vector2D rel = M_ball.pos - p.pos;
+    const double dist = rel.r();
+    if (dist > t.kickableArea(M_c.ball_size) || (isSetPlay() && M_mode_side != p.side) ||
+        M_mode == GameMode::BeforeKickOff || M_mode == GameMode::AfterGoal_ ||
+        M_mode == GameMode::TimeOver) {
+        return;
+    }
+    power = std::clamp(power, 0.0, M_c.maxpower);
+    const double dir_diff = std::fabs(normalizeAngle(directionOf(rel) - p.body));
+    const double dist_gap = std::max(0.0, dist - t.player_size - M_c.ball_size);
+    const double eff = 1.0 - 0.25 * dir_diff / 180.0 - 0.25 * dist_gap / t.kickable_margin;
+    Vector2D accel = unitVector(direction) * (t.kick_power_rate * power * eff);
+    const double noise = t.kick_rand * power / M_c.maxpower;
+    std::uniform_real_distribution<double> u(-noise, noise);
+    if (noise > 0.0) {
+        accel += Vector2D(u(M_rng), u(M_rng));
+    }
+    M_ball.accel += accel;
+    M_last_toucher = p.side;
+    if (isSetPlay()) {
+        changeMode(GameMode::PlayOn, NEUTRAL);
+    }
+}
+
+void Match::tackle(SimPlayer& p, bool success, double direction) {
+    if (M_mode != GameMode::PlayOn) {
+        return;
+    }
+    p.tackle_cycles = M_c.tackle_cycles;
+    if (success && p.pos.dist(M_ball.pos) <= M_c.tackle_dist) {
+        M_ball.accel += unitVector(direction) * (M_c.tackle_power_rate * M_c.maxpower);
+        M_last_toucher = p.side;
+    }
+}
+
+void Match::catchBall(SimPlayer& goalie) {
+    if (M_mode != GameMode::PlayOn) {
+        return;
+    }
+    const SideID side = goalie.side;
+    announce(std::string("goalie_catch_ball_") + (side == LEFT ? "l" : "r"));
+    const double towards_field = side == LEFT ? 1.0 : -1.0;
+    M_ball.pos = goalie.pos + Vector2D(towards_field * 0.5, 0.0);
+    M_ball.vel = Vector2D();
+    M_ball.accel = Vector2D();
+    M_last_toucher = side;
+    changeMode(GameMode::FreeKick_, side);
+}
+
+void Match::kickOff(SideID side, bool starts_half) {
+    if (!M_first_kick_off_done) {
+        M_first_kick_off_done = true;
+        if (!M_c.allow_mult_default_type && M_c.nr_normal_halfs + M_c.nr_extra_halfs > 0) {
+            for (SideID s : {LEFT, RIGHT}) {
+                for (const auto& [unum, type] : M_tally[s == RIGHT ? 1 : 0].assignAtKickOff(1)) {
+                    setType(player(s, unum), type);
+                    MatchEvent e;
+                    e.kind = MatchEvent::Kind::TypeChanged;
+                    e.time = M_time;
+                    e.side = s;
+                    e.unum = unum;
+                    e.type = type;
+                    e.by = "kick_off";
+                    M_events.push_back(std::move(e));
+                }
+            }
+        }
+    }
+    if (starts_half) {
+        for (SimPlayer& p : M_players) {
+            refreshPlayer(p);
+            p.rested = false;
+        }
+    }
+    M_ball = SimBall();
+    changeMode(GameMode::KickOff_, side);
+}
+
+void Match::startBreak(const char* message) {
+    announce(message);
+    changeMode(GameMode::BeforeKickOff, NEUTRAL);
+    M_bko_steps = 0;
+    M_ball = SimBall();
+    M_need_move = true;
+}
+
+void Match::endMatch() {
+    announce("time_up");
+    changeMode(GameMode::TimeOver, NEUTRAL);
+    M_over_steps = 0;
+}
+
+void Match::playCycle() {
+    for (SimPlayer& p : M_players) {
+        p.kicked = false;
+    }
+    if (!M_players_connected) {
+        return;
+    }
+    if (M_need_move) {
+        M_need_move = false;
+        moveToKickOffPositions();
+    }
+    M_brain->act();
+}
+
+void Match::applyCommands() {
+    for (SimPlayer& p : M_players) {
+        PlayerCommand cmd = p.command;
+        p.command = PlayerCommand();
+        if (!p.connected || p.tackle_cycles > 0) {
+            continue;
+        }
+        const HeteroType& t = *p.ptype;
+        if (cmd.dash_power > 0.0) {
+            const double power = std::clamp(cmd.dash_power, M_c.min_dash_power, M_c.max_dash_power);
+            const double consumed = std::min(power, p.stamina + t.extra_stamina);
+            p.stamina = std::max(0.0, p.stamina - consumed);
+            p.accel += unitVector(p.body) * (p.effort * consumed * t.dash_power_rate);
+        } else if (cmd.turn) {
+            const double moment = std::clamp(cmd.turn_moment, -180.0, 180.0);
+            std::uniform_real_distribution<double> noise(-M_c.player_rand, M_c.player_rand);
+            const double actual =
+                (1.0 + noise(M_rng)) * moment / (1.0 + t.inertia_moment * p.vel.r());
+            p.body = normalizeAngle(p.body + actual);
+        }
+    }
+}
+
+void Match::moveObjects() {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> angle(-180.0, 180.0);
+    auto move = [&](Vector2D& pos, Vector2D& vel, Vector2D& accel, double accel_max,
+                    double speed_max, double rand, double decay) {
+        if (accel.x != 0.0 || accel.y != 0.0) {
+            const double a = accel.r();
+            if (a > accel_max) {
+                accel *= accel_max / a;
+            }
+            vel += accel;
+            const double v = vel.r();
+            if (v > speed_max) {
+                vel *= speed_max / v;
+            }
+        }
+        const double v = vel.r();
+        if (v > 0.0 && rand > 0.0) {
+            vel += unitVector(angle(M_rng)) * (unit(M_rng) * rand * v);
+        }
+        pos += vel;
+        vel *= decay;
+        accel = Vector2D();
+    };
+    move(M_ball.pos, M_ball.vel, M_ball.accel, M_c.ball_accel_max, M_c.ball_speed_max,
+         M_c.ball_rand, M_c.ball_decay);
+    for (SimPlayer& p : M_players) {
+        if (!p.connected) {
+            continue;
+        }
+        move(p.pos, p.vel, p.accel, M_c.player_accel_max, p.ptype->player_speed_max,
+             M_c.player_rand, p.ptype->player_decay);
+    }
+    collidePlayers();
+}
+
+void Match::collidePlayers() {
+    for (std::size_t i = 0; i < M_players.size(); ++i) {
+        SimPlayer& a = M_players[i];
+        if (!a.connected) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < M_players.size(); ++j) {
+            SimPlayer& b = M_players[j];
+            if (!b.connected) {
+                continue;
+            }
+            const double min_dist = a.ptype->player_size + b.ptype->player_size;
+            Vector2D d = b.pos - a.pos;
+            const double dist = d.r();
+            if (dist >= min_dist) {
+                continue;
+            }
+            const Vector2D dir = dist > 1e-9 ? d * (1.0 / dist) : unitVector(a.body + 90.0);
+            const double push = (min_dist - dist) * 0.5;
+            a.pos -= dir * push;
+            b.pos += dir * push;
+            a.vel *= -0.1;
+            b.vel *= -0.1;
+        }
+    }
+}
+
+bool Match::advanceClock() {
+    switch (M_mode) {
+        case GameMode::BeforeKickOff:
+        case GameMode::TimeOver:
+            return false;
+        case GameMode::AfterGoal_:
+            if (M_frozen_steps < kAfterGoalSteps) {
+                ++M_frozen_steps;
+                return false;
+            }
+            // The referee ends the goal mode at the frozen time; the clock then moves on.
+            kickOff(M_after_goal_kicker, false);
+            ++M_time;
+            return true;
+        default:
+            ++M_time;
+            return true;
+    }
+}
+
+void Match::refereeBall() {
+    if (M_mode != GameMode::PlayOn) {
+        return;
+    }
+    const Vector2D b = M_ball.pos;
+    const double line = kPitchHalfLength + M_c.ball_size;
+    const bool in_goal_mouth = std::fabs(b.y) < M_c.goal_width * 0.5;
+    if (std::fabs(b.x) > line && in_goal_mouth) {
+        const SideID scorer = b.x > 0.0 ? LEFT : RIGHT;
+        const int n = scorer == LEFT ? ++M_score_l : ++M_score_r;
+        announce(std::string("goal_") + (scorer == LEFT ? "l_" : "r_") + std::to_string(n));
+        changeMode(GameMode::AfterGoal_, scorer, false);
+        M_after_goal_kicker = other(scorer);
+        M_ball.vel = Vector2D();
+        M_ball.accel = Vector2D();
+        M_last_toucher = NEUTRAL;
+        M_need_move = true;
+        return;
+    }
+    auto restart = [&](GameMode::Type type, SideID side, const Vector2D& place) {
+        M_ball.pos = place;
+        M_ball.vel = Vector2D();
+        M_ball.accel = Vector2D();
+        changeMode(type, side);
+    };
+    const SideID toucher = M_last_toucher == NEUTRAL ? (b.x < 0.0 ? LEFT : RIGHT) : M_last_toucher;
+    const double sy = b.y < 0.0 ? -1.0 : 1.0;
+    if (std::fabs(b.x) > line) {
+        // Behind a goal line: the defending side kicks off from its goal area, unless it
+        // touched the ball last, which gives the attackers a corner.
+        const SideID defender = b.x > 0.0 ? RIGHT : LEFT;
+        const double sx = b.x > 0.0 ? 1.0 : -1.0;
+        if (toucher == defender) {
+            restart(GameMode::CornerKick_, other(defender),
+                    {sx * (kPitchHalfLength - M_c.ckick_margin),
+                     sy * (kPitchHalfWidth - M_c.ckick_margin)});
+        } else {
+            restart(GameMode::GoalKick_, defender,
+                    {sx * (kPitchHalfLength - kGoalAreaLength), sy * kGoalAreaHalfWidth});
+        }
+        return;
+    }
+    if (std::fabs(b.y) > kPitchHalfWidth + M_c.ball_size) {
+        restart(GameMode::KickIn_, other(toucher),
+                {std::clamp(b.x, -kPitchHalfLength, kPitchHalfLength), sy * kPitchHalfWidth});
+    }
+}
+
+void Match::refereeTime() {
+    if (M_c.half_cycles <= 0 || M_mode == GameMode::BeforeKickOff || M_mode == GameMode::TimeOver) {
+        return;
+    }
+    const long normal = normalTime();
+    if (M_time < normal) {
+        if (M_time % M_c.half_cycles == 0) {
+            startBreak("half_time");
+        }
+        return;
+    }
+    if (M_time == normal) {
+        if (M_score_l != M_score_r || M_c.nr_extra_halfs <= 0 || M_c.extra_half_cycles <= 0) {
+            endMatch();
+        } else {
+            startBreak("time_extended");
+            for (SimPlayer& p : M_players) {
+                p.capacity = M_c.stamina_capacity;  // extra time brings a new capacity only
+            }
+        }
+        return;
+    }
+    if (M_c.extra_half_cycles <= 0) {
+        return;
+    }
+    const long into_extra = M_time - normal;
+    if (into_extra % M_c.extra_half_cycles == 0) {
+        if (into_extra / M_c.extra_half_cycles < M_c.nr_extra_halfs) {
+            startBreak("time_extended");
+        } else {
+            endMatch();  // no penalty shoot-out here
+        }
+    }
+}
+
+void Match::updateStamina() {
+    const double max = M_c.stamina_max;
+    for (SimPlayer& p : M_players) {
+        if (!p.connected) {
+            continue;
+        }
+        const HeteroType& t = *p.ptype;
+        if (p.stamina <= M_c.recover_dec_thr * max) {
+            if (p.recovery > M_c.recover_min) {
+                p.recovery -= M_c.recover_dec;
+            }
+            p.recovery = std::max(p.recovery, M_c.recover_min);
+        }
+        if (p.stamina <= M_c.effort_dec_thr * max) {
+            if (p.effort > t.effort_min) {
+                p.effort -= M_c.effort_dec;
+            }
+            p.effort = std::max(p.effort, t.effort_min);
+        }
+        if (p.stamina >= M_c.effort_inc_thr * max) {
+            if (p.effort < t.effort_max) {
+                p.effort = std::min(p.effort + M_c.effort_inc, t.effort_max);
+            }
+        }
+        double inc = std::min(p.recovery * t.stamina_inc_max, max - p.stamina);
+        if (M_c.stamina_capacity >= 0.0) {
+            inc = std::min(inc, p.capacity);
+        }
+        p.stamina = std::min(p.stamina + inc, max);
+        if (M_c.stamina_capacity >= 0.0) {
+            p.capacity = std::max(p.capacity - inc, 0.0);
+        }
+    }
+}
+
+void Match::step() {
+    const long time_before = M_time;
+    deliverFreeforms();
+    applyCommands();
+    if (M_mode == GameMode::BeforeKickOff) {
+        M_ball.vel = Vector2D();
+        M_ball.accel = Vector2D();
+        for (SimPlayer& p : M_players) {
+            p.vel = Vector2D();
+            p.accel = Vector2D();
+        }
+    } else if (M_mode != GameMode::TimeOver) {
+        moveObjects();
+    }
+    for (SimPlayer& p : M_players) {
+        if (p.tackle_cycles > 0) {
+            --p.tackle_cycles;
+        }
+        if (p.point_cycles > 0) {
+            --p.point_cycles;
+        }
+    }
+
+    const bool advanced = advanceClock();
+    refereeBall();
+    if (advanced) {
+        refereeTime();
+    }
+    if (isSetPlay() && M_mode != GameMode::KickOff_ && M_mode_steps >= M_c.drop_ball_time) {
+        // Nobody took the set play: the referee drops the ball where it lies.
+        changeMode(GameMode::DropBall, NEUTRAL);
+        changeMode(GameMode::PlayOn, NEUTRAL);
+    }
+    updateStamina();
+
+    if (M_mode == GameMode::BeforeKickOff && M_players_connected && M_kick_off_allowed) {
+        ++M_bko_steps;
+        if (M_bko_steps >= M_c.kick_off_wait) {
+            // Halves alternate their kick-off side, and so do the extra halves.
+            const bool normal = M_normal_halves_started < M_c.nr_normal_halfs;
+            const int n = normal ? M_normal_halves_started++ : M_extra_halves_started++;
+            kickOff(n % 2 == 0 ? LEFT : RIGHT, normal);
+        }
+    } else if (M_mode == GameMode::TimeOver) {
+        ++M_over_steps;
+        if (M_over_steps >= M_c.game_over_wait) {
+            M_over = true;
+        }
+    }
+    ++M_mode_steps;
+    M_stopped = (M_time == time_before) ? M_stopped + 1 : 0;
+}
+
+}  // namespace practice
