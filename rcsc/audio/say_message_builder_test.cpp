@@ -33,5 +33,18 @@ TEST(SayMessageBuilderTest, OtherBudgets) {
     EXPECT_FALSE(none.append(buildWaitRequestMessage()));
 }
 
+// The worked examples of docs/say-messages.md, character by character.
+TEST(SayMessageBuilderTest, DocumentedExamples) {
+    EXPECT_EQ(buildStaminaMessage(5432.1, 8000.0), "skc");
+    EXPECT_EQ(buildStaminaMessage(2400.0, 8000.0), "sKe");
+    EXPECT_EQ(buildStaminaMessage(2400.1, 8000.0), "sKf");
+    EXPECT_EQ(buildRecoveryMessage(1.0 - 0.002), "r/Q");
+    EXPECT_EQ(buildRecoveryMessage(1.0), "r/a");
+    EXPECT_EQ(buildRecoveryMessage(0.996), "r/G");
+    EXPECT_EQ(buildPassMessage(9, {20.0, -6.4}), "p9TRk");
+    EXPECT_EQ(buildInterceptMessage(false, 9, 4), "i94");
+    EXPECT_EQ(buildWaitRequestMessage(), "w");
+}
+
 }  // namespace
 }  // namespace rcsc
