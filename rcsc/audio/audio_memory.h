@@ -29,7 +29,9 @@ struct HeardMessage {
 // Each set*() records what teammate `sender` (1 .. 11) said at `time` and replaces the
 // previous message of that kind; a call with any other sender is ignored, so the tables
 // never go out of bounds. Each accessor returns the latest message of its kind or null
-// before the first one; a pointer stays valid until the next set*() of the same kind.
+// before the first one. The pointer points into the memory: a later set*() of that kind
+// changes what it shows, and clearPlayer() ends it for the per-teammate values, so read
+// what you need at once.
 //
 // Positions, velocities and directions are what the speaker said: in its own frame, in
 // which its team attacks towards +x. A coach on the right side must turn them round.
