@@ -326,7 +326,8 @@ int GlobalWorldModel::onFieldCount(int type) const {
 std::vector<int> GlobalWorldModel::availablePlayerTypeId() const {
     const PlayerParam& pp = PlayerParam::i();
     std::vector<int> ids;
-    for (int type = 0; type < pp.playerTypes(); ++type) {
+    // The default type exists on every server, whatever player_types says.
+    for (int type = 0; type < std::max(pp.playerTypes(), 1); ++type) {
         if (isExempt(type)) {
             ids.push_back(type);
             continue;
