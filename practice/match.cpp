@@ -83,6 +83,7 @@ MatchConstants::MatchConstants(const ParamTable& s)
       freeform_wait_period(s.integer("freeform_wait_period", 600)),
       freeform_send_period(s.integer("freeform_send_period", 20)),
       say_coach_cnt_max(s.integer("say_coach_cnt_max", 128)),
+      say_msg_size(std::max(0L, s.integer("say_msg_size", 10))),
       allow_mult_default_type(false) {}
 
 Match::Match(const MatchSettings& settings, const ParamTable& server,
@@ -209,22 +210,33 @@ bool Match::isSetPlay() const {
 }
 
 void Match::connectPlayers() {
-    if (M_players_connected) {
+    connectTeam(LEFT);
+    connectTeam(RIGHT);
+}
+
+void Match::connectTeam(SideID side) {
+    bool& connected = M_team_connected[side == RIGHT ? 1 : 0];
+    if (connected) {
         return;
     }
-    M_players_connected = true;
+    connected = true;
     for (SimPlayer& p : M_players) {
+        if (p.side != side) {
+            continue;
+        }
         p.connected = true;
         p.stamina = M_c.stamina_max;
         p.recovery = M_c.recover_init;
         p.effort = M_c.effort_init;
         p.capacity = M_c.stamina_capacity;
-        p.body = p.side == LEFT ? 0.0 : 180.0;
-        M_tally[p.side == RIGHT ? 1 : 0].setConnected(p.unum, true);
+        p.body = side == LEFT ? 0.0 : 180.0;
+        M_tally[side == RIGHT ? 1 : 0].setConnected(p.unum, true);
+        placeForKickOff(p);
     }
-    moveToKickOffPositions();
-    M_brain->prepare();
-
+    M_brain->prepare(side);
+    if (side != LEFT) {
+        return;
+    }
     // Our players announce their CLang versions as they come up, in no particular order.
     std::array<int, 11> order{};
     for (int i = 0; i < 11; ++i) {
@@ -243,12 +255,16 @@ void Match::connectPlayers() {
     }
 }
 
+void Match::placeForKickOff(SimPlayer& p) {
+    const Vector2D& place = kKickOffPlaces[p.unum - 1];
+    p.pos = p.side == LEFT ? place : Vector2D(-place.x, -place.y);
+    p.vel = Vector2D();
+    p.accel = Vector2D();
+}
+
 void Match::moveToKickOffPositions() {
     for (SimPlayer& p : M_players) {
-        const Vector2D& place = kKickOffPlaces[p.unum - 1];
-        p.pos = p.side == LEFT ? place : Vector2D(-place.x, -place.y);
-        p.vel = Vector2D();
-        p.accel = Vector2D();
+        placeForKickOff(p);
     }
 }
 
@@ -475,7 +491,7 @@ void Match::playCycle() {
     for (SimPlayer& p : M_players) {
         p.kicked = false;
     }
-    if (!M_players_connected) {
+    if (!teamConnected(LEFT) && !teamConnected(RIGHT)) {
         return;
     }
     if (M_need_move) {
@@ -744,7 +760,7 @@ void Match::step() {
     }
     updateStamina();
 
-    if (M_mode == GameMode::BeforeKickOff && M_players_connected && M_kick_off_allowed) {
+    if (M_mode == GameMode::BeforeKickOff && playersConnected() && M_kick_off_allowed) {
         ++M_bko_steps;
         if (M_bko_steps >= M_c.kick_off_wait) {
             // Halves alternate their kick-off side, and so do the extra halves.

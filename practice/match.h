@@ -70,6 +70,7 @@ struct MatchConstants {
     double catchable_area_l, catch_probability;
     int tackle_cycles, point_to_duration;
     long clang_mess_delay, freeform_wait_period, freeform_send_period, say_coach_cnt_max;
+    long say_msg_size;
     bool allow_mult_default_type;
 };
 
@@ -92,15 +93,23 @@ class Match {
     Match(const Match&) = delete;
     Match& operator=(const Match&) = delete;
 
-    // Both teams' players join and take their places; our players declare CLang.
+    // A team's players join and take their places; ours declare CLang. connectPlayers()
+    // connects both teams.
+    void connectTeam(rcsc::SideID side);
     void connectPlayers();
-    bool playersConnected() const { return M_players_connected; }
+    bool teamConnected(rcsc::SideID side) const {
+        return M_team_connected[side == rcsc::RIGHT ? 1 : 0];
+    }
+    // Both teams are there: the kick-off countdown needs all 22 players.
+    bool playersConnected() const {
+        return teamConnected(rcsc::LEFT) && teamConnected(rcsc::RIGHT);
+    }
     // Until this is true the automatic kick-off does not count down.
     void allowKickOff(bool allowed) { M_kick_off_allowed = allowed; }
     bool kickOffAllowed() const { return M_kick_off_allowed; }
     // Steps counted towards the automatic kick-off; -1 while the countdown cannot run.
     long kickOffCountdown() const {
-        return M_players_connected && M_kick_off_allowed ? M_bko_steps : -1;
+        return playersConnected() && M_kick_off_allowed ? M_bko_steps : -1;
     }
 
     // The players' commands of this cycle, as the server receives them between two steps:
@@ -175,6 +184,7 @@ class Match {
     void refreshPlayer(SimPlayer& p);
     void setType(SimPlayer& p, int type);
     void moveToKickOffPositions();
+    void placeForKickOff(SimPlayer& p);
     void applyCommands();
     void moveObjects();
     void collidePlayers();
@@ -204,7 +214,7 @@ class Match {
     long M_bko_steps = 0;
     long M_over_steps = 0;
     bool M_over = false;
-    bool M_players_connected = false;
+    std::array<bool, 2> M_team_connected{};
     bool M_kick_off_allowed = false;
     bool M_first_kick_off_done = false;
     bool M_need_move = false;  // players go back to their kick-off places next cycle

@@ -53,8 +53,8 @@ double PlayerBrain::uniform(double lo, double hi) {
     return dist(M_match.rng());
 }
 
-void PlayerBrain::prepare() {
-    for (SideID side : {LEFT, RIGHT}) {
+void PlayerBrain::prepare(SideID side) {
+    {
         std::vector<int> field = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         std::shuffle(field.begin(), field.end(), M_match.rng());
         for (int i = 0; i < 4; ++i) {
@@ -317,8 +317,7 @@ void PlayerBrain::speak(SimPlayer& p) {
         if ((M_cycles + p.unum) % 5 != 0) {
             return;
         }
-        const long say_size = 10;
-        rcsc::SayMessageBuilder say(static_cast<std::size_t>(say_size));
+        rcsc::SayMessageBuilder say(static_cast<std::size_t>(M_match.constants().say_msg_size));
         say.append(rcsc::buildStaminaMessage(p.stamina, M_match.constants().stamina_max));
         say.append(rcsc::buildRecoveryMessage(p.recovery));
         M_match.say(p, say.str());
@@ -371,8 +370,10 @@ void PlayerBrain::act() {
             if (!p.connected) {
                 continue;
             }
+            // A kick or a catch by an earlier player may have changed the mode already.
+            const GameMode::Type now = m.mode();
             if (p.tackle_cycles == 0) {
-                switch (mode) {
+                switch (now) {
                     case GameMode::BeforeKickOff:
                         actBeforeKickOff(p);
                         break;
@@ -389,7 +390,7 @@ void PlayerBrain::act() {
                         break;
                 }
             }
-            if (mode != GameMode::TimeOver) {
+            if (now != GameMode::TimeOver) {
                 speak(p);
             }
         }

@@ -28,8 +28,8 @@ class PlayerBrain {
   public:
     explicit PlayerBrain(Match& match) : M_match(match) {}
 
-    // Called once the players have connected: picks the hard runners.
-    void prepare();
+    // Called once a team's players have connected: picks its hard runners.
+    void prepare(rcsc::SideID side);
     // Every player's commands for this cycle.
     void act();
 

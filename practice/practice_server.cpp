@@ -94,6 +94,11 @@ void PracticeServer::connectPlayers() {
     drainEvents();
 }
 
+void PracticeServer::connectTeam(SideID side) {
+    M_match->connectTeam(side);
+    drainEvents();
+}
+
 int PracticeServer::lineVersion() const {
     return M_config.force_version > 0 ? M_config.force_version : M_version;
 }
@@ -198,8 +203,8 @@ void PracticeServer::handleInit(const Endpoint& from, std::string_view text) {
         case InitRequest::Result::Ok:
             break;
     }
-    const bool ours = M_match->playersConnected() && req.team == M_config.team_l;
-    const bool theirs = M_match->playersConnected() && req.team == M_config.team_r;
+    const bool ours = M_match->teamConnected(LEFT) && req.team == M_config.team_l;
+    const bool theirs = M_match->teamConnected(RIGHT) && req.team == M_config.team_r;
     if (!ours && !theirs) {
         toInitPort(from, "(error no_such_team)");
         return;

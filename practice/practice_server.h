@@ -63,6 +63,8 @@ class PracticeServer {
 
     // The players of both teams connect: from now on an init for our team can succeed.
     void connectPlayers();
+    // One team only (the real server sees the teams come one after the other).
+    void connectTeam(rcsc::SideID side);
     // The port the init socket is bound to, announced as olcoach_port.
     void setInitPort(int port);
 

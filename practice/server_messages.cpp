@@ -122,8 +122,10 @@ std::string lookMessage(const Match& match, int version) {
 
 std::string teamNamesMessage(const Match& match) {
     std::string out = "(ok team_names";
-    if (match.playersConnected()) {
+    if (match.teamConnected(LEFT)) {
         out += " (team l " + match.teamName(LEFT) + ")";
+    }
+    if (match.teamConnected(RIGHT)) {
         out += " (team r " + match.teamName(RIGHT) + ")";
     }
     out += ")\n";

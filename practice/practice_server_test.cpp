@@ -1,0 +1,279 @@
+// The practice server held to the real server: its init burst, its replies and the shapes
+// of its per-cycle messages against the captures of rcssserver 19.
+#include "practice/practice_server.h"
+#include "practice/in_process_coach.h"
+
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+namespace practice {
+namespace {
+
+using testsupport::CaptureRecord;
+
+// name -> printed value of a "(HEAD (name value)...)" line, and the names in order.
+struct Entries {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> values;
+};
+
+Entries entriesOf(const std::string& line) {
+    Entries e;
+    static const std::regex entry(R"(\(([a-z_0-9]+) ([^()]*)\))");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+        e.names.push_back((*it)[1]);
+        e.values[(*it)[1]] = (*it)[2];
+    }
+    return e;
+}
+
+// What a value looks like: a quoted string, an integer or another number.
+std::string kindOf(const std::string& value) {
+    if (!value.empty() && value[0] == '"') {
+        return "string";
+    }
+    static const std::regex integer(R"(-?\d+)");
+    return std::regex_match(value, integer) ? "integer" : "real";
+}
+
+std::string firstStartingWith(const std::vector<std::string>& messages, const std::string& head) {
+    for (const std::string& m : messages) {
+        if (m.rfind(head, 0) == 0) {
+            return m;
+        }
+    }
+    return {};
+}
+
+// The configuration the captures were made with, read from their server_param, so that the
+// practice server can be compared value by value.
+PracticeConfig configLike(const Entries& real) {
+    PracticeConfig c;
+    c.team_l = "RecLeft";
+    c.team_r = "DumbRight";
+    c.synch = real.values.at("synch_mode") == "1";
+    c.half_time = std::stod(real.values.at("half_time"));
+    c.kick_off_wait = std::stoi(real.values.at("kick_off_wait"));
+    c.game_over_wait = std::stoi(real.values.at("game_over_wait"));
+    c.connect_wait = std::stoi(real.values.at("connect_wait"));
+    c.nr_extra_halfs = std::stoi(real.values.at("nr_extra_halfs"));
+    c.port = std::stoi(real.values.at("olcoach_port"));
+    return c;
+}
+
+// The entries the practice server has no say over: the other ports and the log files.
+const std::set<std::string> kUnconfigured = {
+    "coach_port",       "port",
+    "game_log_dated",   "game_log_dir",
+    "game_log_fixed",   "game_log_fixed_name",
+    "text_log_dated",   "text_log_dir",
+    "text_log_fixed",   "text_log_fixed_name",
+    "keepaway_logging",
+};
+
+class InitBurstTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InitBurstTest, MatchesTheRealServerEntryByEntry) {
+    const int version = GetParam();
+    const std::string name = "init-v" + std::to_string(version) + ".coach.jsonl.gz";
+    const std::vector<std::string> real = testsupport::receivedMessages(name);
+    const Entries real_server = entriesOf(firstStartingWith(real, "(server_param "));
+    const Entries real_player = entriesOf(firstStartingWith(real, "(player_param "));
+    ASSERT_FALSE(real_server.names.empty());
+
+    PracticeServer server(configLike(real_server));
+    server.connectTeam(rcsc::LEFT);
+    InProcessCoach coach(server);
+    coach.send("(init RecLeft (version " + std::to_string(version) + "))");
+    const std::vector<std::string> ours = coach.textsSince(0);
+    ASSERT_FALSE(ours.empty());
+
+    // The order of the burst: init reply, server_param, player_param, the types, the
+    // CLang declarations of the players.
+    std::vector<std::string> real_heads;
+    for (const std::string& m : real) {
+        if (m.rfind("(see_global", 0) == 0 || m == "(ok eye on)") {
+            break;
+        }
+        real_heads.push_back(m.substr(0, m.find_first_of(" )", 1)));
+    }
+    std::vector<std::string> our_heads;
+    for (const std::string& m : ours) {
+        our_heads.push_back(m.substr(0, m.find_first_of(" )", 1)));
+    }
+    EXPECT_EQ(our_heads, real_heads);
+    EXPECT_EQ(ours.front(), "(init l ok)");
+
+    const Entries our_server = entriesOf(firstStartingWith(ours, "(server_param "));
+    EXPECT_EQ(our_server.names, real_server.names);
+    for (const std::string& n : real_server.names) {
+        const std::string& theirs = real_server.values.at(n);
+        const std::string& mine = our_server.values.count(n) ? our_server.values.at(n) : "";
+        EXPECT_EQ(kindOf(mine), kindOf(theirs)) << n;
+        if (kUnconfigured.count(n) == 0) {
+            EXPECT_EQ(mine, theirs) << n;
+        }
+    }
+
+    Entries our_player = entriesOf(firstStartingWith(ours, "(player_param "));
+    EXPECT_EQ(our_player.names, real_player.names);
+    for (const std::string& n : real_player.names) {
+        if (n != "random_seed") {
+            EXPECT_EQ(our_player.values[n], real_player.values.at(n)) << n;
+        }
+    }
+
+    std::vector<std::string> real_types;
+    std::vector<std::string> our_types;
+    for (const std::string& m : real) {
+        if (m.rfind("(player_type ", 0) == 0) {
+            real_types.push_back(m);
+        }
+    }
+    for (const std::string& m : ours) {
+        if (m.rfind("(player_type ", 0) == 0) {
+            our_types.push_back(m);
+        }
+    }
+    ASSERT_EQ(our_types.size(), real_types.size());
+    // Type 0 is made of the server parameters alone: byte for byte the real one.
+    EXPECT_EQ(our_types[0], real_types[0]);
+    for (std::size_t i = 1; i < real_types.size(); ++i) {
+        Entries a = entriesOf(our_types[i]);
+        Entries b = entriesOf(real_types[i]);
+        EXPECT_EQ(a.names, b.names) << i;
+        EXPECT_EQ(a.values["id"], b.values["id"]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions13To19, InitBurstTest, ::testing::Range(13, 20));
+
+}  // namespace
+}  // namespace practice
+
+namespace practice {
+namespace {
+
+// The commands a coach sent in a row, the play mode the capture was in, and the replies
+// the real server gave them.
+struct CommandGroup {
+    rcsc::GameMode::Type mode;
+    long time;
+    std::vector<std::string> commands;
+    std::vector<std::string> replies;
+};
+
+bool isDataMessage(const std::string& m) {
+    return m.rfind("(see_global", 0) == 0 || m == "(think)" || m.rfind("(hear ", 0) == 0;
+}
+
+std::vector<CommandGroup> commandGroups(const std::vector<CaptureRecord>& capture) {
+    std::vector<CommandGroup> groups;
+    rcsc::GameMode mode;
+    bool collecting = false;
+    bool replied = false;
+    for (const CaptureRecord& r : capture) {
+        if (r.in && r.msg.rfind("(hear ", 0) == 0 && r.msg.find(" referee ") != std::string::npos) {
+            mode.update(r.msg.substr(r.msg.find(" referee ") + 9,
+                                     r.msg.size() - 1 - (r.msg.find(" referee ") + 9)));
+        }
+        if (!r.in) {
+            if (r.msg == "(done)" || r.msg.rfind("(init", 0) == 0 || r.msg == "(eye on)" ||
+                r.msg == "(bye)") {
+                continue;
+            }
+            if (!collecting || replied) {
+                groups.push_back(CommandGroup{mode.type(), r.t, {}, {}});
+                collecting = true;
+                replied = false;
+            }
+            groups.back().commands.push_back(r.msg);
+            continue;
+        }
+        if (!collecting) {
+            continue;
+        }
+        if (r.msg.rfind("(see_global", 0) == 0 && replied) {
+            collecting = false;  // the replies came in one waiting phase
+            continue;
+        }
+        if (!isDataMessage(r.msg)) {
+            groups.back().replies.push_back(r.msg);
+            replied = true;
+        }
+    }
+    return groups;
+}
+
+// A look reply reduced to its structure: numbers become N.
+std::string shapeOf(const std::string& message) {
+    static const std::regex number(R"((^|[ (])-?\d+(\.\d+)?(e[-+]\d+)?(?=[ )]))");
+    return std::regex_replace(message, number, "$1N");
+}
+
+bool sameState(const Match& m, const CommandGroup& g) {
+    using rcsc::GameMode;
+    auto setPlay = [](GameMode::Type t) {
+        return t == GameMode::KickIn_ || t == GameMode::CornerKick_ || t == GameMode::GoalKick_ ||
+               t == GameMode::FreeKick_;
+    };
+    if (setPlay(g.mode)) {
+        return setPlay(m.mode()) && m.time() > 0;
+    }
+    return m.mode() == g.mode && (m.time() > 0) == (g.time > 0);
+}
+
+TEST(PracticeServerReplies, AreTheRealServersForTheCommandsOfACapturedMatch) {
+    const std::vector<CaptureRecord> capture =
+        testsupport::readCapture("rcss19-ht200.coach.jsonl.gz");
+    const std::vector<CommandGroup> groups = commandGroups(capture);
+    ASSERT_EQ(groups.size(), 5u);  // before kick-off, play on, a corner, half time, time over
+
+    PracticeConfig config;
+    config.team_l = "RecLeft";
+    config.team_r = "DumbRight";
+    config.synch = true;
+    config.half_time = 30;
+    config.kick_off_wait = 30;
+    config.game_over_wait = 10;
+    PracticeServer server(config);
+    InProcessCoach coach(server);
+    // As in the capture, the coach arrives while only its own team is on the field.
+    server.connectTeam(rcsc::LEFT);
+    coach.send("(init RecLeft (version 19))");
+    coach.send("(eye on)");
+    coach.runCycles(3);
+
+    for (const CommandGroup& g : groups) {
+        if (g.mode != rcsc::GameMode::BeforeKickOff || g.time > 0) {
+            server.connectTeam(rcsc::RIGHT);
+        }
+        ASSERT_TRUE(coach.runUntil([&] { return sameState(server.match(), g); }))
+            << "no " << rcsc::GameMode::typeName(g.mode) << " at " << g.time;
+        const std::size_t from = coach.mark();
+        for (const std::string& command : g.commands) {
+            coach.send(command);
+        }
+        std::vector<std::string> ours;
+        for (const std::string& m : coach.textsSince(from)) {
+            if (!isDataMessage(m)) {
+                ours.push_back(m.rfind("(ok look ", 0) == 0 ? shapeOf(m) : m);
+            }
+        }
+        std::vector<std::string> theirs;
+        for (const std::string& m : g.replies) {
+            theirs.push_back(m.rfind("(ok look ", 0) == 0 ? shapeOf(m) : m);
+        }
+        EXPECT_EQ(ours, theirs) << "the commands at " << g.time << " ("
+                                << rcsc::GameMode::typeName(g.mode) << ")";
+    }
+}
+
+}  // namespace
+}  // namespace practice
