@@ -410,3 +410,193 @@ TEST(FirstSubstitution, DefaultTypeEntriesFollowThePlayerParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// After kick-off, with the server's typing of our players (0 .. 10), a half of 1000 cycles
+// (normal time 2000: the coach considers tired players from cycle 1500).
+struct Match : Scenario {
+    explicit Match(const std::string& player_param = "") {
+        h.feed("(server_param (half_time 100))");
+        if (!player_param.empty()) {
+            h.feed(player_param);
+        }
+        h.feed(views.at(0));
+        for (int u = 2; u <= rcsc::MAX_PLAYER; ++u) {
+            h.feed("(change_player_type " + std::to_string(u) + " " + std::to_string(u - 1) +
+                   ")");
+        }
+        h.feed("(hear 0 referee kick_off_l)");
+        step(1);
+        h.takeSent();
+    }
+    // A view at `cycle`; what the coach wrote and sent in that cycle.
+    std::vector<std::string> step(long cycle, std::string* out = nullptr,
+                                  std::string* err = nullptr) {
+        std::string v = views.at(0);
+        v.replace(0, std::string("(see_global 0").size(),
+                  "(see_global " + std::to_string(cycle));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        h.feed(v);
+        const std::string o = ::testing::internal::GetCapturedStdout();
+        const std::string e = ::testing::internal::GetCapturedStderr();
+        if (out) {
+            *out = o;
+        }
+        if (err) {
+            *err = e;
+        }
+        return h.takeSent();
+    }
+    void referee(const std::string& mode) {
+        h.feed("(hear " + std::to_string(h.coach().world().time().cycle()) + " referee " + mode +
+               ")");
+    }
+    void sayRecovery(int unum, double recovery) {
+        h.feed("(hear " + std::to_string(h.coach().world().time().cycle()) + " (p \"RecLeft\" " +
+               std::to_string(unum) + ") \"" + rcsc::buildRecoveryMessage(recovery) + "\")");
+    }
+    // The coach's own lines in the debug log.
+    std::vector<std::string> teamLog() {
+        std::vector<std::string> out;
+        for (const std::string& line : lines(debugLog())) {
+            const std::size_t at = line.find("Tavoraskel_coach: ");
+            if (at != std::string::npos) {
+                out.push_back(line.substr(at));
+            }
+        }
+        return out;
+    }
+};
+
+std::vector<int> changedPlayers(const std::vector<std::string>& sent) {
+    std::vector<int> out;
+    for (const std::string& m : sent) {
+        int unum = 0;
+        int type = 0;
+        if (testsupport::parseChangeCommand(m, unum, type)) {
+            out.push_back(unum);
+        }
+    }
+    return out;
+}
+
+TEST(TiredSubstitution, WindowOpensFiveHundredCyclesBeforeTheEnd) {
+    Match m;
+    m.sayRecovery(4, 0.9);
+    m.referee("kick_in_l");
+    EXPECT_TRUE(m.step(1499).empty());
+    EXPECT_TRUE(m.teamLog().empty());
+    EXPECT_EQ(changedPlayers(m.step(1500)), (std::vector<int>{4}));
+    EXPECT_EQ(m.teamLog(),
+              (std::vector<std::string>{"Tavoraskel_coach: consider to substitute tired teammates."}));
+    // In play and in the shoot-out nothing happens; after normal time it goes on.
+    m.sayRecovery(5, 0.9);
+    m.referee("play_on");
+    EXPECT_TRUE(m.step(1501).empty());
+    m.referee("penalty_setup_l");
+    EXPECT_TRUE(m.step(1502).empty());
+    m.referee("free_kick_r");
+    EXPECT_EQ(changedPlayers(m.step(2100)), (std::vector<int>{5}));
+}
+
+TEST(TiredSubstitution, ThresholdIsTwoThousandthsBelowTheInitialRecovery) {
+    Match m;
+    m.referee("kick_in_l");
+    m.sayRecovery(3, 0.998);  // on the line: not tired
+    std::string out;
+    EXPECT_TRUE(m.step(1500, &out).empty());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(m.teamLog(),
+              (std::vector<std::string>{"Tavoraskel_coach: consider to substitute tired teammates.",
+                                        "Tavoraskel_coach: no tired teammates."}));
+    m.sayRecovery(3, 0.996);  // one step further
+    const std::vector<std::string> sent = m.step(1501, &out);
+    EXPECT_EQ(changedPlayers(sent), (std::vector<int>{3}));
+    int unum = 0;
+    int type = 0;
+    ASSERT_TRUE(testsupport::parseChangeCommand(sent.at(0), unum, type));
+    EXPECT_EQ(out, "RecLeft coach: change player 3 to type " + std::to_string(type) + "\n");
+}
+
+TEST(TiredSubstitution, TeammatesInTheirOrderWithinTheLimit) {
+    const struct {
+        const char* player_param;
+        std::vector<int> changed;
+        const char* err;
+    } cases[] = {
+        // subs_max 3 (the default): all three, the first in uniform order gets the best.
+        {"", {2, 6, 9}, ""},
+        // One substitution left: only the first.
+        {"(player_param (subs_max 1))", {2}, ""},
+        // The limit reached in the middle of the loop.
+        {"(player_param (subs_max 2))", {2, 6}, ""},
+        // None left: nothing at all.
+        {"(player_param (subs_max 0))", {}, ""},
+        // Two usable types (11 and 12): the third tired teammate is passed over.
+        {"(player_param (player_types 13))", {2, 6}, ""},
+        // No type left: nothing.
+        {"(player_param (player_types 11))", {}, ""},
+        // An available id without a record: one line for it, the others as usual.
+        {"(player_param (player_types 19))", {2, 6, 9},
+         "RecLeft coach: [1500, 0] : Could not get player type. id=18\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player_param);
+        Match m(c.player_param);
+        for (int u : {9, 2, 6}) {
+            m.sayRecovery(u, 0.8);
+        }
+        m.referee("corner_kick_r");
+        std::string err;
+        const std::vector<std::string> sent = m.step(1500, nullptr, &err);
+        EXPECT_EQ(changedPlayers(sent), c.changed);
+        EXPECT_EQ(err, c.err);
+        if (c.changed.size() == 3) {
+            // Fastest first: the first tired teammate gets the pick of the three.
+            std::vector<int> types;
+            for (const std::string& s : sent) {
+                int unum = 0;
+                int type = 0;
+                testsupport::parseChangeCommand(s, unum, type);
+                types.push_back(type);
+            }
+            Peer::Pool pool;
+            for (int id : {types[0], types[1], types[2]}) {
+                pool.push_back(rcsc::PlayerTypeSet::i().get(id));
+            }
+            EXPECT_EQ(Peer::getFastestType(m.h.coach(), pool), types[0]);
+        }
+    }
+}
+
+TEST(TiredSubstitution, RefusalLines) {
+    // After kick-off the limit is tested first, even for a type that is not available.
+    Match m("(player_param (subs_max 0))");
+    m.referee("kick_in_l");
+    m.step(1500);
+    ::testing::internal::CaptureStderr();
+    Peer::substituteTo(m.h.coach(), 2, 99);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "***Warning*** RecLeft coach: over the substitution max. cannot change the player "
+              "2 to type 99\n");
+    m.h.feed("(player_param (subs_max 3))");
+    ::testing::internal::CaptureStderr();
+    Peer::substituteTo(m.h.coach(), 2, 5);  // on the field already
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "***ERROR*** RecLeft coach:  cannot change the player 2 to type 5\n");
+    EXPECT_TRUE(m.h.takeSent().empty());
+}
+
+TEST(TiredSubstitution, BeforeKickOffTheLimitIsNotTested) {
+    Scenario s;
+    ASSERT_TRUE(rcsc::PlayerParam::instance().parse("(player_param (subs_max 0))"));
+    s.viewAtZero();
+    ::testing::internal::CaptureStdout();
+    Peer::substituteTo(s.h.coach(), 2, 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "RecLeft coach: change player 2 to type 3\n");
+    EXPECT_EQ(s.h.takeSent(), (std::vector<std::string>{"(change_player_type 2 3)"}));
+}
+
+}  // namespace
