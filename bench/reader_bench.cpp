@@ -3,6 +3,7 @@
 // A see_global is mostly numbers, so reading one should cost little more than converting its
 // numbers. The cases read the same real message (rcss19-ht200, cycle 1000, 22 players):
 //   BM_FromChars      std::from_chars over the number texts, split out beforehand
+//   BM_ParseDouble    the reader's number conversion over the same texts
 //   BM_SExpReader     SExpReader: every token, every number converted with parseDouble
 //   BM_ParseSeeGlobal parseSeeGlobal: the typed message the world model reads
 //   BM_ReaderVsBare   the first two in turn, counters "ratio" and "see_global_ratio"
@@ -80,6 +81,16 @@ double convertBare(const std::vector<std::string>& numbers) {
     return sum;
 }
 
+double convertWithParseDouble(const std::vector<std::string>& numbers) {
+    double sum = 0.0;
+    for (const std::string& text : numbers) {
+        double v = 0.0;
+        rcsc::parseDouble(text, v);
+        sum += v;
+    }
+    return sum;
+}
+
 double readTokens(std::string_view msg) {
     double sum = 0.0;
     rcsc::SExpReader reader(msg);
@@ -105,10 +116,8 @@ double readSeeGlobal(std::string_view msg, rcsc::SeeGlobalMessage& out) {
     return out.ball_pos.x;
 }
 
+// One iteration reads one view: the time column is the time per view.
 void setViewCounters(benchmark::State& state) {
-    state.counters["ns_per_view"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["numbers"] = static_cast<double>(view().numbers.size());
 }
 
@@ -120,6 +129,15 @@ void BM_FromChars(benchmark::State& state) {
     setViewCounters(state);
 }
 BENCHMARK(BM_FromChars);
+
+void BM_ParseDouble(benchmark::State& state) {
+    const View& v = view();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convertWithParseDouble(v.numbers));
+    }
+    setViewCounters(state);
+}
+BENCHMARK(BM_ParseDouble);
 
 void BM_SExpReader(benchmark::State& state) {
     const View& v = view();

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -49,86 +48,11 @@ bool isUnderflow(std::string_view text) {
     return text[e + 1] == '-';
 }
 
-// Exact powers of ten: every one up to 1e22 is a double.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common case of the server's "%g" numbers, without from_chars: at most 6 significant
-// digits and a small exponent. When the digits form an integer w <= 2^53 and the decimal
-// exponent q is within +-22, w and 10^|q| are exact doubles and w * 10^q (or w / 10^-q) is
-// one correctly rounded operation: the very value from_chars gives. False (nothing decided)
-// for anything else, which then takes the general path.
-bool parseSimpleDouble(std::string_view text, double& value) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) {
-        ++p;
-    }
-    std::uint64_t mantissa = 0;
-    int digits = 0;  // significant digits in `mantissa`
-    int exponent = 0;
-    bool any_digit = false;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-        any_digit = true;
-        if (mantissa != 0 || *p != '0') {
-            if (++digits > 18) {
-                return false;
-            }
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
-            any_digit = true;
-            if (mantissa != 0 || *p != '0') {
-                if (++digits > 18) {
-                    return false;
-                }
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            }
-            --exponent;
-        }
-    }
-    if (!any_digit) {
-        return false;
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negative_exponent = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) {
-            ++p;
-        }
-        if (p == end) {
-            return false;
-        }
-        int e = 0;
-        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-            if (e > 1000) {
-                return false;
-            }
-            e = e * 10 + (*p - '0');
-        }
-        exponent += negative_exponent ? -e : e;
-    }
-    if (p != end || mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
-        return false;
-    }
-    double v = static_cast<double>(mantissa);
-    v = exponent < 0 ? v / kPowersOfTen[-exponent] : v * kPowersOfTen[exponent];
-    value = negative ? -v : v;
-    return true;
-}
-
 }  // namespace
 
 bool parseDouble(std::string_view text, double& value) {
     if (text.empty()) {
         return false;
-    }
-    if (parseSimpleDouble(text, value)) {
-        return true;
     }
     // from_chars takes "inf" and "nan"; the server prints neither.
     const char c0 = text[0] == '-' ? (text.size() > 1 ? text[1] : '\0') : text[0];

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace rcsc {
@@ -51,131 +48,6 @@ TEST(ParseDouble, RejectsEverythingElseAndKeepsTheValue) {
         EXPECT_FALSE(parseDouble(text, v)) << '"' << text << '"';
         EXPECT_EQ(v, 7.0) << text;
     }
-}
-
-// What parseDouble must answer: the value std::from_chars gives, with the same refusals. The
-// reader converts the common "%g" shapes itself; this is the general path it must match.
-bool referenceDouble(std::string_view text, double& value) {
-    if (text.empty()) {
-        return false;
-    }
-    const char c0 = text[0] == '-' ? (text.size() > 1 ? text[1] : '\0') : text[0];
-    if (!((c0 >= '0' && c0 <= '9') || c0 == '.')) {
-        return false;
-    }
-    double v = 0.0;
-    const char* last = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), last, v, std::chars_format::general);
-    if (p != last) {
-        return false;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        const std::size_t e = text.find_first_of("eE");
-        if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') {
-            return false;
-        }
-        v = text[0] == '-' ? -0.0 : 0.0;
-    } else if (ec != std::errc() || !std::isfinite(v)) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-void expectSameAsReference(std::string_view text) {
-    double got = 12345.0;
-    double want = 12345.0;
-    const bool ok = parseDouble(text, got);
-    ASSERT_EQ(ok, referenceDouble(text, want)) << '"' << text << '"';
-    // Bit for bit: the sign of a zero counts too.
-    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-        << '"' << text << "\" " << got << " vs " << want;
-}
-
-TEST(ParseDouble, GivesFromCharsValueBitForBit) {
-    for (const char* text : {"0",
-                             "-0",
-                             "0.0",
-                             "-0.0",
-                             "0.1",
-                             "-0.1",
-                             "1",
-                             "10",
-                             "52.5",
-                             "-52.5",
-                             "0.085",
-                             "1.05",
-                             "125.096",
-                             "0.00125",
-                             "2.1e-05",
-                             "1e-05",
-                             "1E5",
-                             "1e+05",
-                             "1.e5",
-                             "1.",
-                             ".5",
-                             "-.5",
-                             "00012.5000",
-                             "0.000001",
-                             "1e22",
-                             "1e-22",
-                             "123e-22",
-                             "1e23",
-                             "1e-23",
-                             "9007199254740992",
-                             "9007199254740993",
-                             "123456789012345678",
-                             "1234567890123456789",
-                             "0.1234567890123456789",
-                             "0.12345678901234567",
-                             "12345678901234567e-5",
-                             "98765432109876543e3",
-                             "9007199254740993e-2",
-                             "36028797018963969e-1",
-                             "1.7976931348623157e308",
-                             "4.94066e-324",
-                             "-9.15095e-288",
-                             "0e999",
-                             "0e99999",
-                             "1e999",
-                             "1e-400",
-                             "1e",
-                             "1e+",
-                             "1e-",
-                             "-",
-                             ".",
-                             "+1",
-                             "1.5x",
-                             "1..2",
-                             "1e5.5",
-                             "--1",
-                             "e5",
-                             "-e5",
-                             ".e5",
-                             "1e5e5",
-                             "0x10",
-                             "inf",
-                             "nan",
-                             "1 "}) {
-        expectSameAsReference(text);
-    }
-}
-
-TEST(ParseDouble, EveryNumberOfTheRealCapturesMatchesFromChars) {
-    std::size_t numbers = 0;
-    for (const char* capture : {"rcss19-ht200.coach.jsonl.gz", "init-v13.coach.jsonl.gz"}) {
-        for (const std::string& msg : testsupport::receivedMessages(capture)) {
-            SExpReader r(msg);
-            for (SExpReader::Token t = r.next(); t.kind != Kind::End && t.kind != Kind::Error;
-                 t = r.next()) {
-                if (t.kind == Kind::Atom) {
-                    expectSameAsReference(t.text);
-                    ++numbers;
-                }
-            }
-        }
-    }
-    EXPECT_GT(numbers, 500000u);
 }
 
 TEST(ParseInt, DecimalOnly) {
