@@ -41,8 +41,9 @@ class ServerParam {
     // Reads one "(server_param (NAME VALUE)...)" message (the trailing NUL may be there).
     // An entry whose value is unreadable or of the wrong kind (a string where a number
     // belongs, a fraction for an integer) keeps its previous value and writes one line on
-    // standard error: coach: server_param: bad value for NAME: "VALUE". False, with one
-    // line and nothing changed, only when the message is not a server_param list at all.
+    // standard error: coach: server_param: bad value for NAME: "VALUE". A message that
+    // breaks off keeps what it read up to there (one line says so). False, with one line and
+    // nothing changed, only when the message is not a server_param list at all.
     bool parse(std::string_view msg);
 
     // Back to the compiled-in defaults.
