@@ -1,0 +1,821 @@
+#include <rcsc/world/opponent_type_analyzer.h>
+
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace rcsc {
+
+namespace {
+
+// The server's own double arithmetic (one multiplication, one addition) and ours on top of it
+// stay far inside these; the absolute part covers results that underflow.
+constexpr double kRelativeSlack = 1e-12;
+constexpr double kAbsoluteSlack = 1e-300;
+
+// Evidence that fits some types but none of the candidates this many times in a row means
+// the candidates were wrong: start over.
+constexpr int kConflictsToStartOver = 3;
+
+// Collision margins beyond the touching distance. The server pushes overlapping objects
+// apart to touching; in the captures every disturbed step had the other object within
+// 0.05 m of touching, so these leave room for chains of pushes.
+constexpr double kPlayerCollisionMargin = 0.3;
+constexpr double kBallCollisionMargin = 0.5;
+// A player bouncing off a post is within its speed plus its radius of the post.
+constexpr double kPostClearance = 2.0;
+constexpr double kBallPostClearance = 3.5;
+// The server keeps players within this distance of the pitch lines; a player stopped there
+// did not move by its velocity.
+constexpr double kFieldClampMargin = 5.0;
+constexpr double kFieldClampClearance = 0.1;
+// Beyond the referee's clearance radius and the penalty area: room for a collision with a
+// player the referee then moved (two body radii plus a player's step).
+constexpr double kRefereeMoveClearance = 2.5;
+// Anything larger is no position or velocity of a real view.
+constexpr double kMaxCoordinate = 1e4;
+
+// Largest error of a value printed with 6 significant digits (%g): half a unit of the 6th
+// digit, found from the printed value's decimal exponent. The floor covers results that the
+// server computed in the subnormal range.
+constexpr double kPow10[] = {1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+                             1e-3,  1e-2,  1e-1,  1e0,  1e1,  1e2,  1e3,  1e4,  1e5};
+constexpr double kHalfUnit[] = {5e-18, 5e-17, 5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11, 5e-10,
+                                5e-9,  5e-8,  5e-7,  5e-6,  5e-5,  5e-4,  5e-3,  5e-2,  5e-1};
+
+double printError(double v) {
+    const double a = std::fabs(v);
+    if (a == 0.0) {
+        return kAbsoluteSlack;
+    }
+    if (!(a < 1e300)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    double half_unit = 0.0;
+    if (a >= kPow10[0] && a < 1e6) {
+        for (int k = static_cast<int>(sizeof(kPow10) / sizeof(kPow10[0])) - 1; k >= 0; --k) {
+            if (a >= kPow10[k]) {
+                half_unit = kHalfUnit[k];
+                break;
+            }
+        }
+    } else {
+        // A 6-digit decimal never lies within 1e-6 below a power of ten, so the nudge only
+        // guards against log10's rounding; for other values it can only widen the bound.
+        const double e = std::floor(std::log10(a) + 1e-9);
+        half_unit = 0.5 * std::pow(10.0, e - 5.0);
+    }
+    return half_unit * (1.0 + 1e-9) + kAbsoluteSlack;
+}
+
+struct Interval {
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+Interval printedInterval(double v) {
+    const double e = printError(v);
+    return {v - e, v + e};
+}
+
+// The printed difference after - before of one coordinate, widened by both printing errors
+// and by the rounding of the server's addition and of our subtraction.
+Interval differenceInterval(double before, double after) {
+    const double d = after - before;
+    const double e =
+        printError(before) + printError(after) + 4.5e-16 * (std::fabs(before) + std::fabs(after));
+    return {d - e, d + e};
+}
+
+// Whether some factor in [f_lo, f_hi] (0 < f_lo) and some x in `x`, u in `u` have f x = u.
+bool fitsProduct(double f_lo, double f_hi, const Interval& x, const Interval& u) {
+    const double p_lo = x.lo >= 0.0 ? f_lo * x.lo : f_hi * x.lo;
+    const double p_hi = x.hi >= 0.0 ? f_hi * x.hi : f_lo * x.hi;
+    const double slack = kRelativeSlack * (std::fabs(p_lo) + std::fabs(p_hi)) + kAbsoluteSlack;
+    return p_lo - slack <= u.hi && u.lo <= p_hi + slack;
+}
+
+// A printed parameter widened upwards / downwards by its printing error.
+double upper(double v) {
+    return v + printError(v);
+}
+double lower(double v) {
+    return v - printError(v);
+}
+
+// The smallest change of velocity, from `vel_before`, that can have produced the
+// displacement `disp` when noise of length up to `rand` times the new velocity is added:
+// the velocities w with |disp - w| <= rand |w| form the disc of centre disp / (1 - rand^2)
+// and radius rand |disp| / (1 - rand^2). The result is lowered by what the printing errors
+// `disp_error` (of the displacement, as a length) and `vel_error` can change it: at most
+// disp_error / (1 - rand) and vel_error.
+double minimumAcceleration(const Vector2D& disp, double disp_error, const Vector2D& vel_before,
+                           double vel_error, double rand) {
+    const double k = 1.0 / (1.0 - rand * rand);
+    const Vector2D centre = disp * k;
+    const double radius = rand * disp.r() * k;
+    const double a = (vel_before - centre).r() - radius;
+    const double error = disp_error / (1.0 - rand) + vel_error;
+    return a - error - kRelativeSlack * (vel_before.r() + centre.r() + radius) - kAbsoluteSlack;
+}
+
+bool isSetPlay(GameMode::Type type) {
+    switch (type) {
+        case GameMode::KickOff_:
+        case GameMode::KickIn_:
+        case GameMode::FreeKick_:
+        case GameMode::CornerKick_:
+        case GameMode::GoalKick_:
+        case GameMode::IndFreeKick_:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the server moves objects in a step taken in this mode.
+bool movesObjects(GameMode::Type type) {
+    switch (type) {
+        case GameMode::BeforeKickOff:
+        case GameMode::TimeOver:
+        case GameMode::FirstHalfOver:
+        case GameMode::Pause:
+        case GameMode::Human:
+        case GameMode::PenaltyKick_:
+        case GameMode::PenaltySetup_:
+        case GameMode::PenaltyReady_:
+        case GameMode::PenaltyTaken_:
+        case GameMode::PenaltyMiss_:
+        case GameMode::PenaltyScore_:
+        case GameMode::MODE_MAX:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The modes in which objects move while the clock stands still.
+bool isFrozenMoving(GameMode::Type type) {
+    return movesObjects(type) && GameMode(type, NEUTRAL).isFrozenMode();
+}
+
+bool isUsableVector(const Vector2D& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kMaxCoordinate &&
+           std::fabs(v.y) < kMaxCoordinate;
+}
+
+// Inside a penalty area widened by `margin`.
+bool isNearPenaltyArea(const Vector2D& p, double margin) {
+    const double x_line = ServerParam::PITCH_LENGTH * 0.5 - ServerParam::PENALTY_AREA_LENGTH;
+    return std::fabs(p.x) > x_line - margin &&
+           std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + margin;
+}
+
+}  // namespace
+
+OpponentTypeAnalyzer::OpponentTypeAnalyzer() {
+    reset();
+}
+
+void OpponentTypeAnalyzer::reset() {
+    M_opponents.fill(Opponent{});
+    M_subs.fill(SubRecord{});
+    M_sub_count = 0;
+    M_notice_seq = 0;
+    M_seen_before_kick_off = false;
+    M_kicked_off = false;
+    M_prev = View{};
+    M_cur = View{};
+    M_view_count = 0;
+    M_type_count = -1;  // forces the rebuild
+    refreshTypes();
+}
+
+bool OpponentTypeAnalyzer::refreshTypes() {
+    const PlayerParam& pp = PlayerParam::i();
+    const std::map<int, PlayerType>& types = PlayerTypeSet::i().playerTypeMap();
+    const int count = pp.playerTypes();
+    if (count == M_type_count && types.size() == M_type_map_size) {
+        return false;
+    }
+    M_type_count = count;
+    M_type_map_size = types.size();
+    M_types_ready = false;
+    M_all_types.reset();
+    M_limits.fill(TypeLimits{});
+    if (count < 1 || count > kMaxTypes) {
+        return true;
+    }
+    for (int id = 0; id < count; ++id) {
+        if (types.find(id) == types.end()) {
+            return true;
+        }
+    }
+
+    const ServerParam& sp = ServerParam::i();
+    double rand = upper(sp.playerRand());
+    if (sp.teamActuatorNoise()) {
+        rand *= std::max(upper(sp.prandFactorL()), upper(sp.prandFactorR()));
+    }
+    M_player_rand_hi = rand;
+    M_ball_rand_hi = upper(sp.ballRand());
+    M_ball_decay_lo = lower(sp.ballDecay());
+    M_ball_decay_hi = upper(sp.ballDecay());
+    M_ball_size = upper(sp.ballSize());
+    M_ball_speed_max = upper(sp.ballSpeedMax());
+    M_clear_radius = upper(sp.offsideKickMargin()) + kRefereeMoveClearance;
+    M_goal_half_width = sp.goalWidth() * 0.5;
+    M_wind = !sp.windNone() && (sp.windForce() != 0.0 || sp.windRandom());
+    M_pt_max = pp.ptMax();
+    M_default_exempt = pp.allowMultDefaultType();
+
+    const double power_hi = std::fabs(upper(sp.maxDashPower()));
+    const double rate_hi =
+        std::max({1.0, std::fabs(upper(sp.sideDashRate())), std::fabs(upper(sp.backDashRate()))});
+    const double accel_cap_hi = upper(sp.playerAccelMax());
+
+    double decay_min = 1.0;
+    double decay_max = 0.0;
+    bool all_usable = true;
+    M_max_player_size = 0.0;
+    for (int id = 0; id < count; ++id) {
+        const PlayerType& t = types.at(id);
+        TypeLimits& lim = M_limits[id];
+        lim.decay_lo = lower(t.playerDecay());
+        lim.decay_hi = upper(t.playerDecay());
+        lim.speed_max_lo = lower(t.playerSpeedMax());
+        lim.speed_max_hi = upper(t.playerSpeedMax());
+        lim.accel_max_hi = std::min(accel_cap_hi, power_hi * std::fabs(upper(t.dashPowerRate())) *
+                                                      std::fabs(upper(t.effortMax())) * rate_hi);
+        lim.kickable_area_hi = upper(t.playerSize()) + upper(t.kickableMargin()) + M_ball_size;
+        lim.usable = lim.decay_lo > 0.0 && lim.decay_hi < 1.0 && std::isfinite(lim.accel_max_hi) &&
+                     std::isfinite(lim.kickable_area_hi);
+        M_max_player_size = std::max(M_max_player_size, std::fabs(upper(t.playerSize())));
+        if (lim.usable) {
+            decay_min = std::min(decay_min, lim.decay_lo);
+            decay_max = std::max(decay_max, lim.decay_hi);
+        } else {
+            all_usable = false;
+        }
+        M_all_types.set(static_cast<std::size_t>(id));
+    }
+    M_lost_view_safe = all_usable && decay_max * decay_max < decay_min * (1.0 - 1e-9);
+    M_types_ready = std::isfinite(M_max_player_size) && std::isfinite(M_clear_radius);
+    return true;
+}
+
+void OpponentTypeAnalyzer::restartAll() {
+    for (Opponent& o : M_opponents) {
+        if (!o.changed) {
+            continue;
+        }
+        o.candidates = M_all_types;
+        o.supported = false;
+        o.conflicts = 0;
+        o.identified = Hetero_Unknown;
+        o.r2_view = -1;
+        if (o.recount_period) {
+            o.recount_type = Hetero_Unknown;
+        }
+        if (o.sub_record >= 0) {
+            M_subs[static_cast<std::size_t>(o.sub_record)].type = Hetero_Unknown;
+        }
+    }
+}
+
+void OpponentTypeAnalyzer::handleTypeChanged(int unum, const GameTime& time) {
+    if (unum < 1 || unum > MAX_PLAYER) {
+        return;
+    }
+    Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
+    o.changed = true;
+    o.notice_seq = ++M_notice_seq;
+    o.after_kick_off = time.cycle() > 0;
+    o.confirmed_pre_kick_off = false;
+    o.recount_period = false;  // what was counted at kick-off stays in recount_type
+    o.typed_default = false;
+    o.sub_record = -1;
+    if (o.after_kick_off && M_sub_count < kMaxSubRecords) {
+        M_subs[static_cast<std::size_t>(M_sub_count)] = SubRecord{o.notice_seq, Hetero_Unknown};
+        o.sub_record = M_sub_count++;
+    }
+    o.candidates = M_all_types;
+    o.supported = false;
+    o.conflicts = 0;
+    o.identified = Hetero_Unknown;
+    o.r2_view = -1;
+}
+
+int OpponentTypeAnalyzer::typeOf(int unum) const {
+    if (unum < 1 || unum > MAX_PLAYER) {
+        return Hetero_Unknown;
+    }
+    const Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
+    return o.changed ? o.identified : Hetero_Default;
+}
+
+void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
+    if (M_cur.valid && snapshot.time.cycle() < M_cur.cycle) {
+        return;
+    }
+    if (refreshTypes()) {
+        restartAll();
+    }
+    M_prev = M_cur;
+    readView(snapshot, M_cur);
+    ++M_view_count;
+
+    if (M_cur.cycle == 0 && M_cur.mode == GameMode::BeforeKickOff) {
+        M_seen_before_kick_off = true;
+        for (std::size_t i = 0; i < M_opponents.size(); ++i) {
+            Opponent& o = M_opponents[i];
+            if (o.changed) {
+                o.confirmed_pre_kick_off = true;
+            }
+            if (M_cur.opponents[i].present) {
+                o.seen_before_kick_off = true;
+            }
+        }
+    }
+    if (!M_kicked_off && M_cur.cycle > 0) {
+        noteKickOff();
+    }
+    if (!M_types_ready) {
+        return;
+    }
+
+    const Step step = classifyStep(M_prev, M_cur);
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        analyzeOpponent(i, step, M_prev, M_cur);
+    }
+    applyStructure(M_cur);
+}
+
+void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const {
+    view.valid = true;
+    view.cycle = snapshot.time.cycle();
+    view.mode = snapshot.mode.type();
+    view.mode_side = snapshot.mode.side();
+    // Without usable ball numbers no step can be shown clear of the ball.
+    view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
+    view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
+    view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
+    const auto copy = [](const SeenPlayer* seen, Body& body) {
+        body = Body{};
+        if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
+            return;
+        }
+        body.present = true;
+        body.goalie = seen->goalie;
+        body.kicking = seen->kicking;
+        body.tackling = seen->tackling;
+        body.fouled = seen->fouled;
+        body.pos = seen->pos;
+        body.vel = seen->vel;
+    };
+    for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
+        copy(snapshot.teammates[i], view.teammates[i]);
+        copy(snapshot.opponents[i], view.opponents[i]);
+    }
+}
+
+OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
+                                                              const View& cur) const {
+    Step s;
+    if (!prev.valid || !cur.valid) {
+        return s;
+    }
+    s.one_step = cur.cycle == prev.cycle + 1;
+    s.repeated = cur.cycle == prev.cycle && isFrozenMoving(cur.mode);
+    s.moving = (s.one_step || s.repeated) && movesObjects(prev.mode) && movesObjects(cur.mode);
+    s.referee_free = s.one_step && prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;
+    s.same_set_play = s.one_step && prev.mode == cur.mode && prev.mode_side == cur.mode_side &&
+                      isSetPlay(cur.mode);
+    const auto count_flags = [&s](const std::array<Body, MAX_PLAYER>& team) {
+        for (const Body& b : team) {
+            if (!b.present) {
+                continue;
+            }
+            if (b.kicking) {
+                ++s.kickers;
+            }
+            if (b.tackling) {
+                s.tackle_seen = true;
+            }
+        }
+    };
+    count_flags(cur.teammates);
+    count_flags(cur.opponents);
+    s.ball_kicked =
+        s.referee_free && s.kickers == 1 && !s.tackle_seen && !M_wind && ballWasKicked(prev, cur);
+    return s;
+}
+
+bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_index) const {
+    const Body& me = view.opponents[static_cast<std::size_t>(opponent_index)];
+    if (!view.ball_ok) {
+        return false;
+    }
+    const double player_reach = 2.0 * M_max_player_size + kPlayerCollisionMargin;
+    const double player_reach2 = player_reach * player_reach;
+    const auto near_any = [&](const std::array<Body, MAX_PLAYER>& team, const Body* self) {
+        for (const Body& b : team) {
+            if (b.present && &b != self && (b.pos - me.pos).r2() < player_reach2) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (near_any(view.teammates, nullptr) || near_any(view.opponents, &me)) {
+        return false;
+    }
+    const double ball_reach = M_max_player_size + M_ball_size + kBallCollisionMargin;
+    if ((view.ball_pos - me.pos).r2() < ball_reach * ball_reach) {
+        return false;
+    }
+    const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
+    for (const double sx : {-goal_x, goal_x}) {
+        for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
+            if ((me.pos - Vector2D(sx, sy)).r() < kPostClearance) {
+                return false;
+            }
+        }
+    }
+    const double clamp_x = ServerParam::PITCH_LENGTH * 0.5 + kFieldClampMargin;
+    const double clamp_y = ServerParam::PITCH_WIDTH * 0.5 + kFieldClampMargin;
+    return std::fabs(me.pos.x) < clamp_x - kFieldClampClearance &&
+           std::fabs(me.pos.y) < clamp_y - kFieldClampClearance;
+}
+
+bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& cur,
+                                                 int opponent_index) const {
+    const Body& b0 = prev.opponents[static_cast<std::size_t>(opponent_index)];
+    const Body& b1 = cur.opponents[static_cast<std::size_t>(opponent_index)];
+    if (b0.goalie || b1.goalie || !prev.ball_ok || !cur.ball_ok) {
+        return false;
+    }
+    const double r2 = M_clear_radius * M_clear_radius;
+    if ((b0.pos - prev.ball_pos).r2() < r2 || (b1.pos - cur.ball_pos).r2() < r2) {
+        return false;
+    }
+    return !isNearPenaltyArea(b0.pos, kRefereeMoveClearance) &&
+           !isNearPenaltyArea(b1.pos, kRefereeMoveClearance);
+}
+
+bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) const {
+    if (!prev.ball_ok || !cur.ball_ok) {
+        return false;
+    }
+    // The ball moved freely: velocity = ball_decay x displacement on both axes.
+    const Interval dx = differenceInterval(prev.ball_pos.x, cur.ball_pos.x);
+    const Interval dy = differenceInterval(prev.ball_pos.y, cur.ball_pos.y);
+    if (!fitsProduct(M_ball_decay_lo, M_ball_decay_hi, dx, printedInterval(cur.ball_vel.x)) ||
+        !fitsProduct(M_ball_decay_lo, M_ball_decay_hi, dy, printedInterval(cur.ball_vel.y))) {
+        return false;
+    }
+    const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
+    for (const Vector2D& p : {prev.ball_pos, cur.ball_pos}) {
+        for (const double sx : {-goal_x, goal_x}) {
+            for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
+                if ((p - Vector2D(sx, sy)).r() < kBallPostClearance) {
+                    return false;
+                }
+            }
+        }
+    }
+    // Nobody close enough to have collided with it.
+    const double reach = M_max_player_size + M_ball_size + kPlayerCollisionMargin;
+    for (const auto* team : {&cur.teammates, &cur.opponents}) {
+        for (const Body& b : *team) {
+            if (b.present && (b.pos - cur.ball_pos).r2() < reach * reach) {
+                return false;
+            }
+        }
+    }
+    // The speed cap only shortens a change of velocity if the old velocity was inside it.
+    const Vector2D vel_error(printError(prev.ball_vel.x), printError(prev.ball_vel.y));
+    if (prev.ball_vel.r() + vel_error.r() > M_ball_speed_max) {
+        return false;
+    }
+    const Vector2D disp = cur.ball_pos - prev.ball_pos;
+    const double disp_error = std::hypot(dx.hi - dx.lo, dy.hi - dy.lo) * 0.5;
+    if (!(M_ball_rand_hi < 1.0)) {
+        return false;
+    }
+    return minimumAcceleration(disp, disp_error, prev.ball_vel, vel_error.r(), M_ball_rand_hi) >
+           1e-9;
+}
+
+void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const View& prev,
+                                           const View& cur) {
+    Opponent& o = M_opponents[static_cast<std::size_t>(index)];
+    if (!o.changed) {
+        return;
+    }
+    const Body& b0 = prev.opponents[static_cast<std::size_t>(index)];
+    const Body& b1 = cur.opponents[static_cast<std::size_t>(index)];
+    if (!prev.valid || !b0.present || !b1.present) {
+        o.r2_view = -1;
+        return;
+    }
+    const bool flagged = b0.tackling || b0.fouled || b1.tackling || b1.fouled;
+    const bool clear = !flagged && isClearOfCollisions(cur, index);
+
+    // 1, 2: the step's displacement.
+    if (clear &&
+        (step.referee_free || (step.same_set_play && isClearOfRefereeMoves(prev, cur, index)))) {
+        applyEvidence(o, displacementEvidence(b0, b1));
+    }
+
+    // 3: free decay of the velocity over two consecutive steps.
+    const bool decay_step =
+        clear && step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
+    if (decay_step) {
+        const TypeMask mask = freeDecayEvidence(b0, b1);
+        if (mask.any()) {
+            if (o.r2_view == M_view_count - 1) {
+                applyEvidence(o, mask & o.r2_mask);
+            }
+            o.r2_mask = mask;
+            o.r2_view = M_view_count;
+        } else {
+            o.r2_view = -1;
+        }
+    } else {
+        o.r2_view = -1;
+    }
+
+    // 4: a successful kick.
+    if (step.ball_kicked && b1.kicking && !flagged) {
+        applyEvidence(o, kickEvidence(b0, prev));
+    }
+}
+
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
+                                                                          const Body& after) const {
+    const Interval dx = differenceInterval(before.pos.x, after.pos.x);
+    const Interval dy = differenceInterval(before.pos.y, after.pos.y);
+    const Interval ux = printedInterval(after.vel.x);
+    const Interval uy = printedInterval(after.vel.y);
+
+    const Vector2D disp = after.pos - before.pos;
+    const double disp_error = std::hypot(dx.hi - dx.lo, dy.hi - dy.lo) * 0.5;
+    const double disp_lo = std::max(0.0, disp.r() - disp_error);
+    const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
+    const Vector2D vel_error(printError(before.vel.x), printError(before.vel.y));
+    const double vel_before_hi = before.vel.r() + vel_error.r();
+    const double accel_lo = motion_bounds ? minimumAcceleration(disp, disp_error, before.vel,
+                                                                vel_error.r(), M_player_rand_hi)
+                                          : 0.0;
+
+    TypeMask out;
+    for (int id = 0; id < M_type_count; ++id) {
+        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
+        if (!lim.usable) {
+            out.set(static_cast<std::size_t>(id));
+            continue;
+        }
+        if (!fitsProduct(lim.decay_lo, lim.decay_hi, dx, ux) ||
+            !fitsProduct(lim.decay_lo, lim.decay_hi, dy, uy)) {
+            continue;
+        }
+        if (motion_bounds) {
+            const double slack = 1.0 + kRelativeSlack;
+            if (disp_lo > (1.0 + M_player_rand_hi) * lim.speed_max_hi * slack) {
+                continue;
+            }
+            if (vel_before_hi <= lim.speed_max_lo && accel_lo > lim.accel_max_hi * slack) {
+                continue;
+            }
+        }
+        out.set(static_cast<std::size_t>(id));
+    }
+    return out;
+}
+
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Body& before,
+                                                                       const Body& after) const {
+    TypeMask out;
+    bool informative = false;
+    const double axes[2][2] = {{before.vel.x, after.vel.x}, {before.vel.y, after.vel.y}};
+    for (const auto& axis : axes) {
+        const bool zero_before = axis[0] == 0.0;
+        const bool zero_after = axis[1] == 0.0;
+        if (zero_before && zero_after) {
+            continue;
+        }
+        if (zero_before != zero_after) {
+            return TypeMask();  // stopped or started: no free decay
+        }
+        informative = true;
+    }
+    if (!informative) {
+        return out;
+    }
+    const Interval x0 = printedInterval(before.vel.x);
+    const Interval y0 = printedInterval(before.vel.y);
+    const Interval x1 = printedInterval(after.vel.x);
+    const Interval y1 = printedInterval(after.vel.y);
+    for (int id = 0; id < M_type_count; ++id) {
+        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
+        if (!lim.usable) {
+            out.set(static_cast<std::size_t>(id));
+            continue;
+        }
+        if (fitsProduct(lim.decay_lo, lim.decay_hi, x0, x1) &&
+            fitsProduct(lim.decay_lo, lim.decay_hi, y0, y1)) {
+            out.set(static_cast<std::size_t>(id));
+        }
+    }
+    return out;
+}
+
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::kickEvidence(const Body& kicker_before,
+                                                                  const View& prev) const {
+    const double ex = printError(kicker_before.pos.x) + printError(prev.ball_pos.x);
+    const double ey = printError(kicker_before.pos.y) + printError(prev.ball_pos.y);
+    const double dist = (kicker_before.pos - prev.ball_pos).r();
+    const double dist_lo = dist - std::hypot(ex, ey) - kRelativeSlack * dist - kAbsoluteSlack;
+    TypeMask out;
+    for (int id = 0; id < M_type_count; ++id) {
+        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
+        if (!lim.usable || lim.kickable_area_hi >= dist_lo) {
+            out.set(static_cast<std::size_t>(id));
+        }
+    }
+    return out;
+}
+
+void OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evidence) {
+    if (evidence.none()) {
+        return;  // fits no type: the step was disturbed in a way the checks missed
+    }
+    if ((evidence & M_all_types) == M_all_types) {
+        return;  // rules nothing out
+    }
+    const TypeMask left = opponent.candidates & evidence;
+    if (left.none()) {
+        if (++opponent.conflicts >= kConflictsToStartOver) {
+            startOver(opponent, evidence);
+        }
+        return;
+    }
+    opponent.conflicts = 0;
+    opponent.candidates = left;
+    opponent.supported = true;
+}
+
+void OpponentTypeAnalyzer::startOver(Opponent& opponent, const TypeMask& evidence) {
+    opponent.candidates = evidence & M_all_types;
+    opponent.supported = true;
+    opponent.conflicts = 0;
+    opponent.identified = Hetero_Unknown;
+    if (opponent.recount_period) {
+        opponent.recount_type = Hetero_Unknown;
+    }
+    if (opponent.sub_record >= 0) {
+        M_subs[static_cast<std::size_t>(opponent.sub_record)].type = Hetero_Unknown;
+    }
+}
+
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::structuralExclusions(int index,
+                                                                          const View& cur) const {
+    TypeMask excluded;
+    if (M_pt_max < 1) {
+        return excluded;  // no sensible tally
+    }
+    const auto exempt = [this](int type) { return type == Hetero_Default && M_default_exempt; };
+
+    // On the field now: the others' known types.
+    std::array<int, MAX_PLAYER> known{};
+    int known_count = 0;
+    for (int j = 0; j < MAX_PLAYER; ++j) {
+        const Opponent& other = M_opponents[static_cast<std::size_t>(j)];
+        if (j == index || !cur.opponents[static_cast<std::size_t>(j)].present) {
+            continue;
+        }
+        const int type = other.changed ? other.identified
+                                       : (other.typed_default ? Hetero_Default : Hetero_Unknown);
+        if (type >= 0 && type < M_type_count) {
+            known[static_cast<std::size_t>(known_count++)] = type;
+        }
+    }
+    for (int a = 0; a < known_count; ++a) {
+        int same = 0;
+        for (int b = 0; b < known_count; ++b) {
+            same += known[static_cast<std::size_t>(b)] == known[static_cast<std::size_t>(a)];
+        }
+        const int type = known[static_cast<std::size_t>(a)];
+        if (same >= M_pt_max && !exempt(type)) {
+            excluded.set(static_cast<std::size_t>(type));
+        }
+    }
+
+    // Handed out before this change, if it came after the kick-off.
+    const Opponent& me = M_opponents[static_cast<std::size_t>(index)];
+    if (me.after_kick_off) {
+        std::array<int, MAX_PLAYER + kMaxSubRecords> used{};
+        int used_count = 0;
+        for (const Opponent& other : M_opponents) {
+            if (other.recount_type >= 0 && other.recount_type < M_type_count) {
+                used[static_cast<std::size_t>(used_count++)] = other.recount_type;
+            }
+        }
+        for (int k = 0; k < M_sub_count; ++k) {
+            const SubRecord& r = M_subs[static_cast<std::size_t>(k)];
+            if (r.seq < me.notice_seq && r.type >= 0 && r.type < M_type_count) {
+                used[static_cast<std::size_t>(used_count++)] = r.type;
+            }
+        }
+        for (int a = 0; a < used_count; ++a) {
+            int same = 0;
+            for (int b = 0; b < used_count; ++b) {
+                same += used[static_cast<std::size_t>(b)] == used[static_cast<std::size_t>(a)];
+            }
+            const int type = used[static_cast<std::size_t>(a)];
+            if (same >= M_pt_max && !exempt(type)) {
+                excluded.set(static_cast<std::size_t>(type));
+            }
+        }
+    }
+    return excluded;
+}
+
+void OpponentTypeAnalyzer::applyStructure(const View& cur) {
+    // Each identification can exclude a type for the others: repeat until nothing moves.
+    for (int round = 0; round <= MAX_PLAYER; ++round) {
+        bool moved = false;
+        for (int i = 0; i < MAX_PLAYER; ++i) {
+            Opponent& o = M_opponents[static_cast<std::size_t>(i)];
+            if (!o.changed || o.identified != Hetero_Unknown) {
+                continue;
+            }
+            const TypeMask left = o.candidates & ~structuralExclusions(i, cur);
+            if (left.any() && left != o.candidates) {
+                o.candidates = left;
+                moved = true;
+            }
+        }
+        for (int i = 0; i < MAX_PLAYER; ++i) {
+            moved = decideIdentity(i) || moved;
+        }
+        if (!moved) {
+            break;
+        }
+    }
+}
+
+bool OpponentTypeAnalyzer::decideIdentity(int index) {
+    Opponent& o = M_opponents[static_cast<std::size_t>(index)];
+    int id = Hetero_Unknown;
+    if (o.changed && o.supported && o.candidates.count() == 1) {
+        for (int t = 0; t < M_type_count; ++t) {
+            if (o.candidates.test(static_cast<std::size_t>(t))) {
+                id = t;
+                break;
+            }
+        }
+    }
+    if (id == o.identified) {
+        return false;
+    }
+    o.identified = id;
+    if (o.recount_period) {
+        o.recount_type = id;
+    }
+    if (o.sub_record >= 0) {
+        M_subs[static_cast<std::size_t>(o.sub_record)].type = id;
+    }
+    return true;
+}
+
+void OpponentTypeAnalyzer::noteKickOff() {
+    M_kicked_off = true;
+    // The server counts the types at the first kick-off only if it types players then; what
+    // it counted is known only for what we saw before the kick-off.
+    const PlayerParam& pp = PlayerParam::i();
+    const ServerParam& sp = ServerParam::i();
+    const bool typing =
+        !pp.allowMultDefaultType() && (sp.nrNormalHalfs() > 0 || sp.nrExtraHalfs() > 0);
+    if (!typing || !M_seen_before_kick_off) {
+        return;
+    }
+    for (Opponent& o : M_opponents) {
+        if (!o.changed) {
+            if (o.seen_before_kick_off) {
+                o.typed_default = true;
+                o.recount_type = Hetero_Default;
+            }
+        } else if (o.confirmed_pre_kick_off) {
+            o.recount_period = true;
+            o.recount_type = o.identified;
+        }
+    }
+}
+
+}  // namespace rcsc

@@ -1,0 +1,710 @@
+#include <rcsc/world/opponent_type_analyzer.h>
+
+#include <rcsc/common/game_mode.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+#include <rcsc/protocol/see_global.h>
+
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rcsc {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Replays of the real captures
+// ---------------------------------------------------------------------------------------
+
+// One type change of one opponent, as the replay saw it.
+struct ChangeReport {
+    int unum = 0;
+    long notice_cycle = 0;
+    long identifiable = -1;  // first clean step with some movement after the notice
+    long identified = -1;    // first view with an id after the notice
+    int reported = Hetero_Unknown;
+    int truth = Hetero_Unknown;
+    bool superseded = false;  // replaced by a new notice before anything was learnt
+    bool lost = false;        // the id went back to unknown later in the same period
+};
+
+struct ReplayResult {
+    std::string label;
+    char opponent_side = 'r';
+    std::vector<ChangeReport> changes;
+    std::vector<std::string> wrong_ids;  // every view at which a wrong id was reported
+    long views = 0;
+};
+
+// The types of one player along the match: [[first cycle, type], ...].
+int truthTypeAt(const nlohmann::json& types, long cycle) {
+    int type = Hetero_Unknown;
+    for (const auto& entry : types) {
+        if (entry[0].get<long>() <= cycle) {
+            type = entry[1].get<int>();
+        }
+    }
+    return type < 0 && !types.empty() ? types[0][1].get<int>() : type;
+}
+
+bool isSetPlayMode(GameMode::Type t) {
+    return t == GameMode::KickOff_ || t == GameMode::KickIn_ || t == GameMode::FreeKick_ ||
+           t == GameMode::CornerKick_ || t == GameMode::GoalKick_ || t == GameMode::IndFreeKick_;
+}
+
+// When a type becomes identifiable in principle: the first step after the change, between
+// two views one cycle apart, in which the opponent moved at least 5 cm by the movement model
+// alone. That needs: both views in play_on, or in the same set play with the opponent at
+// least offside_kick_margin + 2.5 m from the ball and 2.5 m outside both penalty areas, not
+// the goalie (where the referee moves nobody); no tackle or foul flag; no other player within
+// 0.9 m and the ball not within 0.885 m in the later view (no collision); more than 2 m from
+// the posts and inside the lines 0.1 m short of where the server stops players.
+bool isCleanMovement(const SeeGlobalMessage& before, const GameMode& mode_before,
+                     const SeeGlobalMessage& after, const GameMode& mode_after,
+                     const SeenPlayer& p0, const SeenPlayer& p1) {
+    if (after.time != before.time + 1) {
+        return false;
+    }
+    const bool play_on =
+        mode_before.type() == GameMode::PlayOn && mode_after.type() == GameMode::PlayOn;
+    const bool set_play = mode_before.type() == mode_after.type() &&
+                          mode_before.side() == mode_after.side() &&
+                          isSetPlayMode(mode_after.type());
+    if (!play_on && !set_play) {
+        return false;
+    }
+    if (set_play) {
+        const double clear = ServerParam::i().offsideKickMargin() + 2.5;
+        const auto near_area = [](const Vector2D& p) {
+            return std::fabs(p.x) > 52.5 - 16.5 - 2.5 && std::fabs(p.y) < 20.16 + 2.5;
+        };
+        if (p0.goalie || p1.goalie || p0.pos.dist(before.ball_pos) < clear ||
+            p1.pos.dist(after.ball_pos) < clear || near_area(p0.pos) || near_area(p1.pos)) {
+            return false;
+        }
+    }
+    if (p0.tackling || p0.fouled || p1.tackling || p1.fouled) {
+        return false;
+    }
+    for (std::size_t i = 0; i < after.player_count; ++i) {
+        const SeenPlayer& other = after.players[i];
+        if (&other != &p1 && other.pos.dist(p1.pos) < 0.9) {
+            return false;
+        }
+    }
+    if (after.ball_pos.dist(p1.pos) < 0.885) {
+        return false;
+    }
+    for (const double x : {-52.5, 52.5}) {
+        for (const double y : {-7.01, 7.01}) {
+            if (p1.pos.dist(Vector2D(x, y)) < 2.0) {
+                return false;
+            }
+        }
+    }
+    if (std::fabs(p1.pos.x) >= 57.4 || std::fabs(p1.pos.y) >= 38.9) {
+        return false;
+    }
+    return p1.pos.dist(p0.pos) >= 0.05;
+}
+
+// Feeds a capture to the analyzer the way the world model does, and compares every answer
+// with the game log's truth.
+ReplayResult replayCapture(const std::string& capture, const std::string& truth_file,
+                           const std::string& label) {
+    ServerParam::instance().setDefaults();
+    PlayerParam::instance().setDefaults();
+    PlayerTypeSet::instance().clear();
+    PlayerTypeSet::instance().resetDefaultType();
+
+    ReplayResult result;
+    result.label = label;
+    const nlohmann::json truth = testsupport::readJson(truth_file);
+    OpponentTypeAnalyzer analyzer;
+    GameMode mode;
+    SideID our_side = NEUTRAL;
+    std::string left_team;
+    GameTime time;
+    bool seen_view = false;
+
+    SeeGlobalMessage views[2];
+    GameMode modes[2];
+    int cur = 0;
+    bool have_prev = false;
+
+    std::array<int, MAX_PLAYER> open_change{};  // index into result.changes, or -1
+    open_change.fill(-1);
+    std::array<long, MAX_PLAYER> last_notice{};
+    last_notice.fill(-1);
+
+    for (const std::string& msg : testsupport::receivedMessages(capture)) {
+        if (msg.rfind("(init ", 0) == 0) {
+            our_side = msg.rfind("(init r ", 0) == 0 ? RIGHT : LEFT;
+            result.opponent_side = our_side == LEFT ? 'r' : 'l';
+            analyzer.reset();
+        } else if (msg.rfind("(server_param ", 0) == 0) {
+            ServerParam::instance().parse(msg);
+            PlayerTypeSet::instance().resetDefaultType();
+        } else if (msg.rfind("(player_param ", 0) == 0) {
+            PlayerParam::instance().parse(msg);
+        } else if (msg.rfind("(player_type ", 0) == 0) {
+            PlayerTypeSet::instance().parse(msg);
+        } else if (msg.rfind("(hear ", 0) == 0) {
+            std::istringstream in(msg.substr(6));
+            std::string t, who, what;
+            in >> t >> who >> what;
+            if (who == "referee" && !what.empty() && what.back() == ')') {
+                what.pop_back();
+                mode.update(what);
+            }
+        } else if (msg.rfind("(change_player_type ", 0) == 0) {
+            std::istringstream in(msg.substr(20));
+            std::string first, second;
+            in >> first >> second;
+            if (!second.empty() || first.empty() || first.back() != ')') {
+                continue;  // our own change "U T)" or a goalie designation
+            }
+            const int unum = std::atoi(first.c_str());
+            if (unum < 1 || unum > MAX_PLAYER) {
+                continue;
+            }
+            analyzer.handleTypeChanged(unum, time);
+            const int idx = unum - 1;
+            if (open_change[idx] >= 0) {
+                ChangeReport& old = result.changes[static_cast<std::size_t>(open_change[idx])];
+                old.superseded = old.identified < 0 && old.identifiable < 0;
+            }
+            ChangeReport report;
+            report.unum = unum;
+            report.notice_cycle = time.cycle();
+            result.changes.push_back(report);
+            open_change[idx] = static_cast<int>(result.changes.size()) - 1;
+            last_notice[idx] = time.cycle();
+        } else if (msg.rfind("(see_global ", 0) == 0) {
+            SeeGlobalMessage& view = views[cur];
+            if (!parseSeeGlobal(msg, view)) {
+                ADD_FAILURE() << "unreadable view: " << msg.substr(0, 60);
+                continue;
+            }
+            if (seen_view && view.time == time.cycle()) {
+                time.assign(view.time, time.stopped() + 1);
+            } else {
+                time.assign(view.time, 0);
+            }
+            seen_view = true;
+            if (left_team.empty() && view.player_count > 0) {
+                left_team = std::string(view.players[0].team);
+            }
+            OpponentTypeAnalyzer::Snapshot snapshot;
+            snapshot.time = time;
+            snapshot.mode = mode;
+            snapshot.ball_pos = view.ball_pos;
+            snapshot.ball_vel = view.ball_vel;
+            std::array<const SeenPlayer*, MAX_PLAYER> prev_opp{};
+            if (have_prev) {
+                const SeeGlobalMessage& pv = views[1 - cur];
+                for (std::size_t i = 0; i < pv.player_count; ++i) {
+                    const bool left = pv.players[i].team == left_team;
+                    if (left != (our_side == LEFT)) {
+                        prev_opp[static_cast<std::size_t>(pv.players[i].unum - 1)] = &pv.players[i];
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < view.player_count; ++i) {
+                const SeenPlayer& p = view.players[i];
+                const bool left = p.team == left_team;
+                auto& slot = (left == (our_side == LEFT)) ? snapshot.teammates : snapshot.opponents;
+                slot[static_cast<std::size_t>(p.unum - 1)] = &p;
+            }
+            modes[cur] = mode;
+            analyzer.update(snapshot);
+            ++result.views;
+
+            for (int u = 1; u <= MAX_PLAYER; ++u) {
+                const int idx = u - 1;
+                const std::string key = std::string(1, result.opponent_side) + std::to_string(u);
+                const nlohmann::json& types = truth["players"][key]["types"];
+                // Without a notice a player is of the default type: the game log starts at
+                // cycle 1, after the server's typing at kick-off.
+                const int expected =
+                    last_notice[idx] < 0 && view.time < 1
+                        ? Hetero_Default
+                        : truthTypeAt(types, std::max(view.time, last_notice[idx] + 1));
+                const int reported = analyzer.typeOf(u);
+                if (reported != Hetero_Unknown && reported != expected) {
+                    std::ostringstream os;
+                    os << key << " at " << time << ": reported " << reported << ", truth "
+                       << expected;
+                    result.wrong_ids.push_back(os.str());
+                }
+                if (open_change[idx] < 0) {
+                    continue;
+                }
+                ChangeReport& c = result.changes[static_cast<std::size_t>(open_change[idx])];
+                c.truth = expected;
+                if (reported != Hetero_Unknown && c.identified < 0) {
+                    c.identified = view.time;
+                    c.reported = reported;
+                } else if (reported == Hetero_Unknown && c.identified >= 0) {
+                    c.lost = true;
+                }
+                const SeenPlayer* p1 = snapshot.opponents[static_cast<std::size_t>(idx)];
+                const SeenPlayer* p0 = prev_opp[static_cast<std::size_t>(idx)];
+                if (c.identifiable < 0 && have_prev && p0 && p1 &&
+                    isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0, *p1)) {
+                    c.identifiable = view.time;
+                }
+            }
+            have_prev = true;
+            cur = 1 - cur;
+        }
+    }
+    return result;
+}
+
+void printReport(const ReplayResult& r) {
+    std::cout << "\n" << r.label << " (" << r.views << " views)\n";
+    std::cout << "  player  change  identifiable  identified  id  truth  right\n";
+    for (const ChangeReport& c : r.changes) {
+        std::cout << "  " << r.opponent_side << std::left << std::setw(6) << c.unum << std::right
+                  << std::setw(6) << c.notice_cycle << "  ";
+        if (c.superseded) {
+            std::cout << "  (retyped before it moved)\n";
+            continue;
+        }
+        std::cout << std::setw(12)
+                  << (c.identifiable >= 0 ? std::to_string(c.identifiable) : std::string("never"))
+                  << std::setw(12)
+                  << (c.identified >= 0 ? std::to_string(c.identified) : std::string("-"))
+                  << std::setw(4) << c.reported << std::setw(7) << c.truth << "  "
+                  << (c.identified < 0 ? "-" : (c.reported == c.truth ? "yes" : "NO"))
+                  << (c.lost ? " (lost later)" : "") << "\n";
+    }
+    for (const std::string& w : r.wrong_ids) {
+        std::cout << "  WRONG " << w << "\n";
+    }
+}
+
+void expectSound(const ReplayResult& r) {
+    EXPECT_TRUE(r.wrong_ids.empty())
+        << r.wrong_ids.size() << " wrong ids, first " << r.wrong_ids.front();
+    for (const ChangeReport& c : r.changes) {
+        if (c.superseded) {
+            continue;
+        }
+        EXPECT_GE(c.identified, 0) << r.label << ": " << r.opponent_side << c.unum << " changed at "
+                                   << c.notice_cycle << " never identified";
+        EXPECT_FALSE(c.lost) << r.label << ": " << r.opponent_side << c.unum;
+        if (c.identifiable >= 0 && c.identified >= 0) {
+            EXPECT_LE(c.identified - c.identifiable, 20)
+                << r.label << ": " << r.opponent_side << c.unum;
+        }
+    }
+}
+
+const ReplayResult& leftCoachOfOppS101() {
+    static const ReplayResult r =
+        replayCapture("opp-s101.coach.jsonl.gz", "opp-s101.truth.json.gz", "opp-s101, left coach");
+    return r;
+}
+const ReplayResult& rightCoachOfOppS101() {
+    static const ReplayResult r = replayCapture("opp-s101.right.coach.jsonl.gz",
+                                                "opp-s101.truth.json.gz", "opp-s101, right coach");
+    return r;
+}
+const ReplayResult& leftCoachOfHt200() {
+    static const ReplayResult r = replayCapture(
+        "rcss19-ht200.coach.jsonl.gz", "rcss19-ht200.truth.json.gz", "rcss19-ht200, left coach");
+    return r;
+}
+
+// The right team was typed before kick-off and substituted three players late; r4's new
+// type never moves it by a printed digit and is known only from its velocity's decay.
+TEST(OpponentTypeAnalyzerReplay, LeftCoachOfOppS101IdentifiesEveryChange) {
+    const ReplayResult& r = leftCoachOfOppS101();
+    printReport(r);
+    expectSound(r);
+    int late_changes = 0;
+    for (const ChangeReport& c : r.changes) {
+        late_changes += c.notice_cycle > 0;
+    }
+    EXPECT_EQ(late_changes, 3);
+    EXPECT_EQ(r.changes.size(), 14u);
+}
+
+// The left team kept the server's typing at kick-off: ten notices, l1 stays type 0.
+TEST(OpponentTypeAnalyzerReplay, RightCoachOfOppS101IdentifiesTheKickOffTyping) {
+    const ReplayResult& r = rightCoachOfOppS101();
+    printReport(r);
+    expectSound(r);
+    EXPECT_EQ(r.changes.size(), 10u);
+}
+
+TEST(OpponentTypeAnalyzerReplay, LeftCoachOfHt200IdentifiesTheKickOffTyping) {
+    const ReplayResult& r = leftCoachOfHt200();
+    printReport(r);
+    expectSound(r);
+    EXPECT_EQ(r.changes.size(), 10u);
+}
+
+TEST(OpponentTypeAnalyzerReplay, NearlyAllChangesAreIdentifiedWithinThreeCycles) {
+    int counted = 0;
+    int within_three = 0;
+    int within_twenty = 0;
+    int identified = 0;
+    int total = 0;
+    for (const ReplayResult* r :
+         {&leftCoachOfOppS101(), &rightCoachOfOppS101(), &leftCoachOfHt200()}) {
+        for (const ChangeReport& c : r->changes) {
+            if (c.superseded) {
+                continue;
+            }
+            ++total;
+            identified += c.identified >= 0;
+            if (c.identifiable < 0 || c.identified < 0) {
+                continue;
+            }
+            ++counted;
+            within_three += c.identified - c.identifiable <= 3;
+            within_twenty += c.identified - c.identifiable <= 20;
+        }
+    }
+    std::cout << "\nall captures: " << identified << " of " << total
+              << " changes identified; of the " << counted << " that became identifiable, "
+              << within_three << " (" << std::fixed << std::setprecision(1)
+              << 100.0 * within_three / counted << " %) within 3 cycles, " << within_twenty
+              << " within 20\n";
+    EXPECT_EQ(identified, total);
+    EXPECT_GE(within_three * 100, counted * 95);
+    EXPECT_EQ(within_twenty, counted);
+}
+
+// ---------------------------------------------------------------------------------------
+// Focused cases on a small type set
+// ---------------------------------------------------------------------------------------
+
+// The server prints every number with 6 significant digits.
+double printed(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%g", v);
+    return std::strtod(buf, nullptr);
+}
+
+// Three types (0, 1, 2) with distinct decays, one view at a time built by hand.
+class AnalyzerTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        ServerParam::instance().setDefaults();
+        PlayerParam::instance().setDefaults();
+        PlayerTypeSet::instance().clear();
+        PlayerTypeSet::instance().resetDefaultType();
+        setTypes(
+            {"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))"});
+        analyzer.reset();
+        mode = GameMode(GameMode::PlayOn, NEUTRAL);
+        for (int u = 1; u <= MAX_PLAYER; ++u) {
+            SeenPlayer& p = opponent(u);
+            p.unum = u;
+            p.team = "Them";
+            p.pos = Vector2D(-40.0 + 7.0 * u, 20.0);
+            SeenPlayer& q = teammate(u);
+            q.unum = u;
+            q.team = "Us";
+            q.pos = Vector2D(-40.0 + 7.0 * u, -20.0);
+        }
+        ball_pos = Vector2D(0.0, 30.0);
+    }
+
+    void setTypes(const std::vector<std::string>& more) {
+        std::string pp = "(player_param (player_types " + std::to_string(more.size() + 1) + "))";
+        ASSERT_TRUE(PlayerParam::instance().parse(pp));
+        for (const std::string& t : more) {
+            ASSERT_TRUE(PlayerTypeSet::instance().parse(t));
+        }
+    }
+
+    SeenPlayer& opponent(int unum) { return players[MAX_PLAYER + unum - 1]; }
+    SeenPlayer& teammate(int unum) { return players[unum - 1]; }
+
+    // One step of free movement of opponent `unum` by `v`, then the type's decay.
+    void move(int unum, const Vector2D& v, double decay) {
+        SeenPlayer& p = opponent(unum);
+        p.pos = Vector2D(printed(p.pos.x + v.x), printed(p.pos.y + v.y));
+        p.vel = Vector2D(printed(v.x * decay), printed(v.y * decay));
+    }
+
+    void see() {
+        OpponentTypeAnalyzer::Snapshot s;
+        s.time = GameTime(cycle, stopped);
+        s.mode = mode;
+        s.ball_pos = ball_pos;
+        s.ball_vel = ball_vel;
+        for (int u = 1; u <= MAX_PLAYER; ++u) {
+            s.teammates[static_cast<std::size_t>(u - 1)] = hidden[u - 1] ? nullptr : &teammate(u);
+            s.opponents[static_cast<std::size_t>(u - 1)] =
+                hidden[MAX_PLAYER + u - 1] ? nullptr : &opponent(u);
+        }
+        analyzer.update(s);
+    }
+
+    // Advances the clock by one cycle and shows the view.
+    void step() {
+        ++cycle;
+        stopped = 0;
+        see();
+    }
+
+    OpponentTypeAnalyzer analyzer;
+    std::array<SeenPlayer, 2 * MAX_PLAYER> players{};
+    std::array<bool, 2 * MAX_PLAYER> hidden{};
+    GameMode mode;
+    Vector2D ball_pos;
+    Vector2D ball_vel;
+    long cycle = 10;
+    long stopped = 0;
+};
+
+TEST_F(AnalyzerTest, NoticesDecideWhatIsKnownAndNumbersOutsideTheTeamAreIgnored) {
+    EXPECT_EQ(analyzer.typeOf(3), Hetero_Default);  // never announced: the default type
+    analyzer.handleTypeChanged(3, GameTime(10, 0));
+    EXPECT_EQ(analyzer.typeOf(3), Hetero_Unknown);
+    for (int bad : {0, -1, 12, 1000}) {
+        analyzer.handleTypeChanged(bad, GameTime(10, 0));
+        EXPECT_EQ(analyzer.typeOf(bad), Hetero_Unknown) << bad;
+    }
+    analyzer.reset();
+    EXPECT_EQ(analyzer.typeOf(3), Hetero_Default);
+}
+
+TEST_F(AnalyzerTest, OneCleanStepPinsTheDecay) {
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.61, -0.23), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 1);
+    // A new notice starts afresh.
+    analyzer.handleTypeChanged(4, GameTime(11, 0));
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+    move(4, Vector2D(0.5, 0.4), 0.35);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 2);
+}
+
+// Steps the relation does not hold for: each would name type 1 for a type-2 player.
+TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
+    using Change = void (*)(AnalyzerTest&);
+    const Change nothing = [](AnalyzerTest&) {};
+    struct Case {
+        const char* what;
+        Change before;  // in both views
+        Change during;  // in the step only
+    } cases[] = {
+        {"a teammate at collision distance", nothing,
+         [](AnalyzerTest& t) { t.teammate(1).pos = t.opponent(4).pos + Vector2D(0.6, 0.0); }},
+        {"the ball at collision distance", nothing,
+         [](AnalyzerTest& t) { t.ball_pos = t.opponent(4).pos + Vector2D(0.0, 0.4); }},
+        {"a tackle flag", nothing, [](AnalyzerTest& t) { t.opponent(4).tackling = true; }},
+        {"a foul flag", nothing, [](AnalyzerTest& t) { t.opponent(4).fouled = true; }},
+        {"a lost view", nothing, [](AnalyzerTest& t) { ++t.cycle; }},
+        {"a change of play mode", nothing,
+         [](AnalyzerTest& t) { t.mode = GameMode(GameMode::KickIn_, LEFT); }},
+        {"a set play near the ball",
+         [](AnalyzerTest& t) {
+             t.mode = GameMode(GameMode::FreeKick_, LEFT);
+             t.ball_pos = t.opponent(4).pos + Vector2D(9.4, 0.0);
+         },
+         nothing},
+        {"a set play in a penalty area",
+         [](AnalyzerTest& t) {
+             t.mode = GameMode(GameMode::GoalKick_, LEFT);
+             t.opponent(4).pos = Vector2D(-40.0, 5.0);
+         },
+         nothing},
+        {"the edge of the field", [](AnalyzerTest& t) { t.opponent(4).pos = Vector2D(10.0, 38.7); },
+         nothing},
+        {"a goal post", [](AnalyzerTest& t) { t.opponent(4).pos = Vector2D(51.5, 7.0); }, nothing},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        analyzer.handleTypeChanged(4, GameTime(10, 0));
+        c.before(*this);
+        see();
+        move(4, Vector2D(0.5, 0.3), 0.45);
+        c.during(*this);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown) << c.what;
+    }
+}
+
+TEST_F(AnalyzerTest, SetPlaysFarFromTheBallCount) {
+    mode = GameMode(GameMode::CornerKick_, RIGHT);
+    ball_pos = Vector2D(52.5, -34.0);
+    analyzer.handleTypeChanged(2, GameTime(10, 0));
+    see();
+    move(2, Vector2D(0.4, 0.2), 0.35);
+    step();
+    EXPECT_EQ(analyzer.typeOf(2), 2);
+}
+
+// A standing player: its position no longer changes in six digits, but its velocity still
+// decays. One step could fit by chance; two in a row are needed.
+TEST_F(AnalyzerTest, AStandingPlayerIsKnownByTheDecayOfItsVelocity) {
+    analyzer.handleTypeChanged(6, GameTime(10, 0));
+    opponent(6).pos = Vector2D(33.1171, -7.76469);
+    Vector2D v(-2.7638e-276, 7.54045e-277);
+    opponent(6).vel = v;
+    see();
+    for (int k = 0; k < 2; ++k) {
+        v = Vector2D(printed(v.x * 0.35), printed(v.y * 0.35));
+        opponent(6).vel = v;
+        step();
+        EXPECT_EQ(analyzer.typeOf(6), k == 0 ? Hetero_Unknown : 2) << k;
+    }
+}
+
+TEST_F(AnalyzerTest, FrozenClockRepeatsAreStepsForTheVelocity) {
+    mode = GameMode(GameMode::AfterGoal_, LEFT);
+    analyzer.handleTypeChanged(6, GameTime(10, 0));
+    Vector2D v(1e-9, -2e-9);
+    opponent(6).vel = v;
+    see();
+    for (int k = 0; k < 2; ++k) {
+        v = Vector2D(printed(v.x * 0.45), printed(v.y * 0.45));
+        opponent(6).vel = v;
+        ++stopped;
+        see();
+    }
+    EXPECT_EQ(analyzer.typeOf(6), 1);
+}
+
+TEST_F(AnalyzerTest, ThreeConflictsInARowStartOver) {
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.6, 0.2), 0.45);
+    step();
+    ASSERT_EQ(analyzer.typeOf(4), 1);
+    // Say the notice of a change to type 2 was lost.
+    for (int k = 0; k < 3; ++k) {
+        move(4, Vector2D(0.5, -0.3 + 0.1 * k), 0.35);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), k < 2 ? 1 : 2) << k;
+    }
+}
+
+// Type 3 moves exactly like type 1; the tally of the server tells them apart.
+TEST_F(AnalyzerTest, ATypeOnTheFieldIsExcludedForTheOthers) {
+    setTypes({"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))",
+              "(player_type (id 3)(player_decay 0.45))"});
+    analyzer.reset();
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    analyzer.handleTypeChanged(5, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.5, 0.3), 0.45);
+    move(5, Vector2D(-0.4, 0.3), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+    EXPECT_EQ(analyzer.typeOf(5), Hetero_Unknown);
+    // A kick at 1.15 m: only type 3's kickable area (margin 0.8) reaches that far.
+    ASSERT_TRUE(PlayerTypeSet::instance().parse(
+        "(player_type (id 3)(player_decay 0.45)(kickable_margin 0.8))"));
+    analyzer.reset();
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    analyzer.handleTypeChanged(5, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.5, 0.3), 0.45);
+    move(5, Vector2D(-0.4, 0.3), 0.45);
+    step();
+    move(4, Vector2D(0.4, 0.3), 0.45);
+    move(5, Vector2D(-0.3, 0.3), 0.45);
+    ball_pos = opponent(4).pos + Vector2D(1.15, 0.0);
+    ball_vel = Vector2D(0.0, 0.0);
+    step();
+    opponent(4).kicking = true;
+    const Vector2D kick(1.5, 0.5);
+    ball_pos = Vector2D(printed(ball_pos.x + kick.x), printed(ball_pos.y + kick.y));
+    ball_vel = Vector2D(printed(kick.x * 0.94), printed(kick.y * 0.94));
+    move(4, Vector2D(0.3, 0.2), 0.45);
+    move(5, Vector2D(-0.3, 0.2), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 3);
+    EXPECT_EQ(analyzer.typeOf(5), 1);
+}
+
+// After the kick-off a change can only give a type not handed out before.
+TEST_F(AnalyzerTest, AChangeAfterKickOffCannotGiveAUsedType) {
+    setTypes({"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))",
+              "(player_type (id 3)(player_decay 0.45))"});
+    analyzer.reset();
+    cycle = 0;
+    mode = GameMode(GameMode::BeforeKickOff, NEUTRAL);
+    analyzer.handleTypeChanged(4, GameTime(0, 0));
+    see();  // before kick-off: the change above was made before the server's count
+    mode = GameMode(GameMode::PlayOn, NEUTRAL);
+    step();
+    move(4, Vector2D(0.5, 0.3), 0.45);
+    step();
+    ASSERT_EQ(analyzer.typeOf(4), Hetero_Unknown);  // 1 or 3
+    // A kick at 1.12 m names type 3 ...
+    ASSERT_TRUE(PlayerTypeSet::instance().parse(
+        "(player_type (id 3)(player_decay 0.45)(kickable_margin 0.8))"));
+    analyzer.reset();
+    cycle = 0;
+    mode = GameMode(GameMode::BeforeKickOff, NEUTRAL);
+    analyzer.handleTypeChanged(4, GameTime(0, 0));
+    see();
+    mode = GameMode(GameMode::PlayOn, NEUTRAL);
+    step();
+    ball_pos = opponent(4).pos + Vector2D(0.0, 1.12);
+    move(4, Vector2D(0.5, 0.0), 0.45);
+    step();
+    ball_pos = opponent(4).pos + Vector2D(0.0, 1.12);
+    step();
+    opponent(4).kicking = true;
+    ball_pos = Vector2D(printed(ball_pos.x + 1.0), printed(ball_pos.y + 1.0));
+    ball_vel = Vector2D(printed(0.94), printed(0.94));
+    move(4, Vector2D(0.0, -0.4), 0.45);
+    step();
+    ASSERT_EQ(analyzer.typeOf(4), 3);
+    // ... so opponent 6, substituted later and moving like type 1 or 3, is type 1. Opponent 4
+    // leaves the view: only the handed-out tally can decide.
+    hidden[MAX_PLAYER + 4 - 1] = true;
+    opponent(4).kicking = false;
+    analyzer.handleTypeChanged(6, GameTime(cycle, 0));
+    move(6, Vector2D(0.5, 0.3), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(6), 1);
+}
+
+TEST_F(AnalyzerTest, GarbageNumbersNeitherCrashNorCount) {
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    see();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Vector2D& bad : {Vector2D(nan, 0.0), Vector2D(inf, -inf), Vector2D(1e308, 1e308),
+                                Vector2D(-1e300, 5e-324)}) {
+        opponent(4).pos = bad;
+        opponent(4).vel = bad;
+        ball_pos = bad;
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+    }
+    // An older view is ignored.
+    cycle -= 5;
+    see();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+}
+
+}  // namespace
+}  // namespace rcsc
