@@ -138,6 +138,11 @@ void PlayerBrain::moveTo(SimPlayer& p, const Vector2D& target, double power, dou
         p.command.turn_moment = diff * (1.0 + p.ptype->inertia_moment * p.vel.r());
         return;
     }
+    // Players who are not sprinting save their legs: once their stamina runs low they dash
+    // no harder than they recover.
+    if (!sprinting(p) && p.stamina < 0.45 * M_match.constants().stamina_max) {
+        power = std::min(power, p.recovery * p.ptype->stamina_inc_max);
+    }
     p.command.dash_power = power;
 }
 
@@ -152,12 +157,29 @@ void PlayerBrain::actBeforeKickOff(SimPlayer& p) {
 void PlayerBrain::decideKick(SimPlayer& p) {
     const Vector2D goal = opponentGoal(p);
     const double to_goal = p.pos.dist(goal);
-    if (to_goal < 22.0) {
-        const Vector2D aim(goal.x, uniform(-5.5, 5.5));
+    if (to_goal < 25.0) {
+        // A shot; many go wide, which makes goal kicks and corners.
+        const Vector2D aim(goal.x, uniform(-9.0, 9.0));
         M_match.kick(p, 100.0, directionOf(aim - p.pos));
         return;
     }
-    if (uniform(0.0, 1.0) < 0.3) {
+    // Long balls go to the wings, and a fair share of them into touch: stoppages are what
+    // a coach acts in.
+    auto wingTarget = [&](double ahead_min, double ahead_max, double wide_min, double wide_max) {
+        const double side = uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0;
+        return Vector2D(p.pos.x + attackSign(p) * uniform(ahead_min, ahead_max),
+                        side * uniform(wide_min, wide_max));
+    };
+    if (p.pos.dist(ownGoal(p)) < 35.0 && uniform(0.0, 1.0) < 0.6) {
+        M_match.kick(p, 100.0, directionOf(wingTarget(5.0, 30.0, 25.0, 55.0) - p.pos));
+        return;
+    }
+    const double choice = uniform(0.0, 1.0);
+    if (choice < 0.45) {
+        M_match.kick(p, 100.0, directionOf(wingTarget(10.0, 30.0, 30.0, 60.0) - p.pos));
+        return;
+    }
+    if (choice < 0.8) {
         // A pass to a random teammate further forward, within reach.
         std::vector<const SimPlayer*> options;
         for (int u = 2; u <= 11; ++u) {
@@ -240,7 +262,7 @@ void PlayerBrain::actPlayOn(SimPlayer& p, bool chaser) {
         const double decay = M_match.constants().ball_decay;
         const double travel = (1.0 - std::pow(decay, k)) / (1.0 - decay);
         const Vector2D target = ball.pos + ball.vel * travel;
-        moveTo(p, target, sprint ? 100.0 : 85.0, 0.3);
+        moveTo(p, target, sprint ? 100.0 : 75.0, 0.3);
         return;
     }
     const Vector2D home = homePosition(p);
