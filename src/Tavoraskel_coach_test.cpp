@@ -9,6 +9,9 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/in_process_coach.h"
+#include "tests/support/xpm_image.h"
+
+#include "team_logo.xpm"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,7 @@ struct SampleCoachTestPeer {
     static void substituteTo(SampleCoach& c, int unum, int type) { c.substituteTo(unum, type); }
     static const int* opponentTypes(const SampleCoach& c) { return c.M_opponent_player_types; }
     static const rcsc::TeamGraphic& teamGraphic(const SampleCoach& c) { return c.M_team_graphic; }
+    static rcsc::GlobalWorldModel& world(SampleCoach& c) { return c.mutableWorld(); }
 };
 
 namespace {
@@ -211,6 +215,7 @@ struct Scenario {
     Harness h;
     std::string log_dir;
     std::vector<std::string> views;  // the capture's cycle-0 views
+    std::string start_output;        // what init() wrote on standard output
 
     explicit Scenario(std::vector<std::string> args = {}, const char* capture = "init-v19") {
         testsupport::resetParams();
@@ -221,7 +226,7 @@ struct Scenario {
         all.insert(all.end(), args.begin(), args.end());
         ::testing::internal::CaptureStdout();
         EXPECT_TRUE(h.start(all));
-        ::testing::internal::GetCapturedStdout();
+        start_output = ::testing::internal::GetCapturedStdout();
         h.feed("(init l ok)");
         for (const std::string& m :
              testsupport::receivedMessages(std::string(capture) + ".coach.jsonl.gz")) {
@@ -423,8 +428,7 @@ struct Match : Scenario {
         }
         h.feed(views.at(0));
         for (int u = 2; u <= rcsc::MAX_PLAYER; ++u) {
-            h.feed("(change_player_type " + std::to_string(u) + " " + std::to_string(u - 1) +
-                   ")");
+            h.feed("(change_player_type " + std::to_string(u) + " " + std::to_string(u - 1) + ")");
         }
         h.feed("(hear 0 referee kick_off_l)");
         step(1);
@@ -434,8 +438,7 @@ struct Match : Scenario {
     std::vector<std::string> step(long cycle, std::string* out = nullptr,
                                   std::string* err = nullptr) {
         std::string v = views.at(0);
-        v.replace(0, std::string("(see_global 0").size(),
-                  "(see_global " + std::to_string(cycle));
+        v.replace(0, std::string("(see_global 0").size(), "(see_global " + std::to_string(cycle));
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         h.feed(v);
@@ -489,8 +492,9 @@ TEST(TiredSubstitution, WindowOpensFiveHundredCyclesBeforeTheEnd) {
     EXPECT_TRUE(m.step(1499).empty());
     EXPECT_TRUE(m.teamLog().empty());
     EXPECT_EQ(changedPlayers(m.step(1500)), (std::vector<int>{4}));
-    EXPECT_EQ(m.teamLog(),
-              (std::vector<std::string>{"Tavoraskel_coach: consider to substitute tired teammates."}));
+    EXPECT_EQ(
+        m.teamLog(),
+        (std::vector<std::string>{"Tavoraskel_coach: consider to substitute tired teammates."}));
     // In play and in the shoot-out nothing happens; after normal time it goes on.
     m.sayRecovery(5, 0.9);
     m.referee("play_on");
@@ -539,7 +543,8 @@ TEST(TiredSubstitution, TeammatesInTheirOrderWithinTheLimit) {
         // No type left: nothing.
         {"(player_param (player_types 11))", {}, ""},
         // An available id without a record: one line for it, the others as usual.
-        {"(player_param (player_types 19))", {2, 6, 9},
+        {"(player_param (player_types 19))",
+         {2, 6, 9},
          "RecLeft coach: [1500, 0] : Could not get player type. id=18\n"},
     };
     for (const auto& c : cases) {
@@ -595,8 +600,326 @@ TEST(TiredSubstitution, BeforeKickOffTheLimitIsNotTested) {
     s.viewAtZero();
     ::testing::internal::CaptureStdout();
     Peer::substituteTo(s.h.coach(), 2, 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "RecLeft coach: change player 2 to type 3\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "RecLeft coach: change player 2 to type 3\n");
     EXPECT_EQ(s.h.takeSent(), (std::vector<std::string>{"(change_player_type 2 3)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The opponents' types, told to our players.
+
+struct Report : Scenario {
+    explicit Report(std::vector<std::string> args = {}) : Scenario(std::move(args)) {}
+    // Sets what the world model reports, then runs one cycle at [0, n] (n < 11, so that no
+    // substitution runs); returns the freeform commands and the status output.
+    std::vector<std::string> cycle(const std::map<int, int>& types, std::string* out = nullptr) {
+        for (const auto& [unum, type] : types) {
+            Peer::world(h.coach()).setTheirPlayerTypeId(unum, type);
+        }
+        std::string o;
+        std::vector<std::string> sent = viewAtZero(&o);
+        if (out) {
+            *out = o;
+        }
+        return sent;
+    }
+};
+
+std::string table(const int* types) {
+    std::string s;
+    for (int i = 0; i < rcsc::MAX_PLAYER; ++i) {
+        s += std::to_string(types[i]) + (i + 1 < rcsc::MAX_PLAYER ? " " : "");
+    }
+    return s;
+}
+
+TEST(OpponentReport, WorkedExample) {
+    Report r;
+    EXPECT_EQ(table(Peer::opponentTypes(r.h.coach())), "0 0 0 0 0 0 0 0 0 0 0");
+    std::string out;
+    const std::vector<std::string> sent = r.cycle({{5, 3}}, &out);
+    const std::string msg =
+        "(player_types (1 0)(2 0)(3 0)(4 0)(5 3)(6 0)(7 0)(8 0)(9 0)(10 0)(11 0))";
+    EXPECT_EQ(msg.size(), 72u);
+    EXPECT_EQ(sent, (std::vector<std::string>{"(say (freeform \"" + msg + "\"))"}));
+    EXPECT_EQ(out, "RecLeft coach: [0, 0] sent freeform " + msg + "\n");
+    // Nothing changed: nothing sent.
+    EXPECT_TRUE(r.cycle({}).empty());
+}
+
+TEST(OpponentReport, ChangesToUnknownAreStoredButNotSent) {
+    Report r;
+    // Every opponent changed, none identified: the table becomes all -1, silently.
+    for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+        r.h.feed("(change_player_type " + std::to_string(u) + ")");
+    }
+    EXPECT_TRUE(r.cycle({}).empty());
+    EXPECT_EQ(table(Peer::opponentTypes(r.h.coach())), "-1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1");
+    // Opponent 7 identified as type 2.
+    EXPECT_EQ(r.cycle({{7, 2}}),
+              (std::vector<std::string>{"(say (freeform \"(player_types (1 -1)(2 -1)(3 -1)(4 -1)"
+                                        "(5 -1)(6 -1)(7 2)(8 -1)(9 -1)(10 -1)(11 -1))\"))"}));
+    // 2 -> 5 is news; 5 -> -1 alone is not; the next message shows the -1.
+    EXPECT_EQ(r.cycle({{7, 5}}).size(), 1u);
+    r.h.feed("(change_player_type 7)");
+    EXPECT_TRUE(r.cycle({}).empty());
+    const std::vector<std::string> sent = r.cycle({{10, 4}, {11, 6}});  // two at once: one message
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("(7 -1)"), std::string::npos);
+    EXPECT_NE(sent[0].find("(10 4)(11 6))"), std::string::npos);
+}
+
+TEST(OpponentReport, Gates) {
+    {
+        Report r({"--use_freeform", "off"});
+        EXPECT_TRUE(r.cycle({{5, 3}}).empty());
+        EXPECT_EQ(table(Peer::opponentTypes(r.h.coach())), "0 0 0 0 0 0 0 0 0 0 0");
+    }
+    {
+        // While freeform messages are not allowed, 2 -> 5 -> 2 leaves nothing to report.
+        Report r;
+        EXPECT_EQ(r.cycle({{4, 2}}).size(), 1u);
+        r.h.feed("(hear 0 referee play_on)");
+        EXPECT_TRUE(r.cycle({{4, 5}}).empty());
+        EXPECT_TRUE(r.cycle({{4, 2}}).empty());
+        r.h.feed("(hear 0 referee kick_in_l)");
+        EXPECT_TRUE(r.cycle({}).empty());
+        EXPECT_EQ(table(Peer::opponentTypes(r.h.coach())), "0 0 0 2 0 0 0 0 0 0 0");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The team graphic.
+
+struct Upload : Scenario {
+    explicit Upload(std::vector<std::string> args = {}) : Scenario(withGraphic(std::move(args))) {}
+    static std::vector<std::string> withGraphic(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--use_team_graphic", "on"});
+        return args;
+    }
+    // One cycle; the tile keys sent, in order, and the status output.
+    std::vector<std::pair<int, int>> cycle(std::string* out = nullptr,
+                                           std::vector<std::string>* texts = nullptr) {
+        ::testing::internal::CaptureStdout();
+        h.feed(
+            views.at(static_cast<std::size_t>(h.coach().world().seeGlobalCount()) % views.size()));
+        const std::string o = ::testing::internal::GetCapturedStdout();
+        if (out) {
+            *out = o;
+        }
+        std::vector<std::pair<int, int>> keys;
+        for (const std::string& m : h.takeSent()) {
+            int x = 0;
+            int y = 0;
+            if (std::sscanf(m.c_str(), "(team_graphic (%d %d ", &x, &y) == 2) {
+                keys.emplace_back(x, y);
+                if (texts) {
+                    texts->push_back(m);
+                }
+            }
+        }
+        return keys;
+    }
+    void accept(const std::vector<std::pair<int, int>>& keys) {
+        for (const auto& [x, y] : keys) {
+            h.feed("(ok team_graphic " + std::to_string(x) + " " + std::to_string(y) + ")");
+        }
+    }
+};
+
+// The tiles, from the command texts, put back together.
+testsupport::XpmImage reassemble(const std::vector<std::string>& commands) {
+    std::map<std::pair<int, int>, std::string> texts;
+    for (const std::string& c : commands) {
+        int x = 0;
+        int y = 0;
+        int n = 0;
+        EXPECT_EQ(std::sscanf(c.c_str(), "(team_graphic (%d %d %n", &x, &y, &n), 2);
+        EXPECT_EQ(c.substr(c.size() - 2), "))");
+        const std::string xpm = c.substr(static_cast<std::size_t>(n), c.size() - 2 - n);
+        EXPECT_EQ(testsupport::serverTileReply(xpm), "") << c;
+        texts[{x, y}] = xpm;
+    }
+    testsupport::XpmImage image;
+    std::string why;
+    EXPECT_TRUE(testsupport::assembleTiles(texts, image, why)) << why;
+    return image;
+}
+
+testsupport::XpmImage decode(const std::vector<std::string>& strings) {
+    testsupport::XpmImage image;
+    std::string why;
+    EXPECT_TRUE(testsupport::decodeXpm(strings, image, why)) << why;
+    return image;
+}
+
+TEST(TeamGraphicUpload, BuiltInLogoGoesOutGreatestKeyFirstUntilAccepted) {
+    Upload u;
+    const rcsc::TeamGraphic& g = Peer::teamGraphic(u.h.coach());
+    ASSERT_EQ(g.tiles().size(), 92u);  // 23 x 4
+
+    std::vector<std::pair<int, int>> all;
+    for (auto it = g.tiles().rbegin(); it != g.tiles().rend(); ++it) {
+        all.push_back(it->first);
+    }
+    std::string out;
+    std::vector<std::string> commands;
+    const auto first = u.cycle(&out, &commands);
+    using Keys = std::vector<std::pair<int, int>>;
+    ASSERT_EQ(first, Keys(all.begin(), all.begin() + 32));
+    EXPECT_EQ(first.front(), (std::pair<int, int>(22, 3)));
+    EXPECT_EQ(out, "RecLeft coach: [0, 0] send team_graphic 32 tiles\n");
+
+    // None accepted yet: the same tiles again, ahead of the smaller keys.
+    EXPECT_EQ(u.cycle(), first);
+    // Some accepted: the rest of them, then the next ones.
+    u.accept(std::vector<std::pair<int, int>>(first.begin(), first.begin() + 20));
+    const auto second = u.cycle(&out, &commands);
+    EXPECT_EQ(second, Keys(all.begin() + 20, all.begin() + 52));
+    u.accept(second);
+    u.h.feed("(ok team_graphic 30 7)");  // a key without a tile changes nothing
+    const auto third = u.cycle(&out, &commands);
+    EXPECT_EQ(third, Keys(all.begin() + 52, all.begin() + 84));
+    u.accept(third);
+    const auto fourth = u.cycle(&out, &commands);
+    EXPECT_EQ(fourth.size(), 8u);
+    EXPECT_EQ(out, "RecLeft coach: [0, 4] send team_graphic 8 tiles\n");
+    u.accept(fourth);
+    EXPECT_TRUE(u.cycle(&out).empty());
+    EXPECT_EQ(out, "");
+
+    // Put back together, the tiles are the logo, pixel for pixel.
+    const std::vector<std::string> logo(std::begin(team_logo_xpm), std::end(team_logo_xpm));
+    const testsupport::XpmImage source = decode(logo);
+    const testsupport::XpmImage tiles = reassemble(commands);
+    EXPECT_EQ(tiles.width, source.width);
+    EXPECT_EQ(tiles.height, source.height);
+    EXPECT_EQ(tiles.pixels, source.pixels);
+}
+
+TEST(TeamGraphicUpload, FileWithSidesNotMultiplesOfEight) {
+    const std::vector<std::string> image = {
+        "13 10 3 1",     ". c None",      "a c #FF0000",   "b c #0000FF",   "aaaaaaaaaaaaa",
+        "abbbbbbbbbbba", "ab.........ba", "ab.........ba", "ab..aaaaa..ba", "ab..bbbbb..ba",
+        "ab.........ba", "ab.........ba", "abbbbbbbbbbba", "aaaaaaaaaaaaa"};
+    char path[] = "/tmp/coach-logo-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string file = "/* XPM */\nstatic const char* logo[] = {\n";
+    for (const std::string& line : image) {
+        file += "\"" + line + "\",\n";
+    }
+    file += "};\n";
+    ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    ::close(fd);
+
+    std::string out;
+    std::vector<std::string> commands;
+    {
+        Upload u({"--team_graphic_file", path});
+        EXPECT_EQ(u.start_output, "");  // no dimension line
+        EXPECT_EQ(u.cycle(&out, &commands).size(), 4u);
+    }
+    ::unlink(path);
+    // Padded with transparent pixels to 16 x 16.
+    const testsupport::XpmImage source = decode(image);
+    const testsupport::XpmImage tiles = reassemble(commands);
+    ASSERT_EQ(tiles.width, 16);
+    ASSERT_EQ(tiles.height, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(tiles.at(x, y), x < 13 && y < 10 ? source.at(x, y) : "None")
+                << x << ", " << y;
+        }
+    }
+}
+
+TEST(TeamGraphicUpload, LoadingAndItsLines) {
+    // No file: the built-in logo, and one line with its height, then its width.
+    {
+        testsupport::resetParams();
+        Harness h;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(h.start({}));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "32 - 184\n");
+    }
+    // A file that cannot be read: no line, no tiles, nothing ever sent.
+    {
+        ::testing::internal::CaptureStderr();
+        Upload u({"--team_graphic_file", "/nonexistent/logo.xpm"});
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(u.start_output, "");
+        EXPECT_TRUE(Peer::teamGraphic(u.h.coach()).tiles().empty());
+        std::string out;
+        EXPECT_TRUE(u.cycle(&out).empty());
+        EXPECT_EQ(out, "");
+    }
+    // The framework's start fails: the unsupported options are still reported; no logo.
+    {
+        testsupport::resetParams();
+        Harness h;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(h.start({"--port", "none", "--colour", "blue"}));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("coach: ***WARNING*** detected unsupported options: --colour blue\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(Peer::teamGraphic(h.coach()).tiles().empty());
+    }
+    // Unsupported options alone do not stop the start.
+    {
+        testsupport::resetParams();
+        Harness h;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(h.start({"--colour=blue"}));
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "coach: ***WARNING*** detected unsupported options: --colour=blue\n");
+    }
+}
+
+TEST(TeamGraphicUpload, RefusedFirstTileWritesNothing) {
+    Upload u;
+    u.h.feed("(hear 0 referee kick_off_l)");  // tiles only before kick-off
+    std::string out;
+    EXPECT_TRUE(u.cycle(&out).empty());
+    EXPECT_EQ(out, "");
+}
+
+// The coach as built, before it is started: nothing known of the opponents, no logo, the
+// twenty parsers registered in their order.
+TEST(SampleCoachCore, Construction) {
+    SampleCoach coach;
+    EXPECT_EQ(table(Peer::opponentTypes(coach)), "0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_TRUE(Peer::teamGraphic(coach).tiles().empty());
+    std::string headers;
+    for (const auto& p : coach.sayMessageDispatcher().parsers()) {
+        headers += p->header();
+    }
+    // Ball, pass, intercept, goalie, goalie and player, offside line, defense line, wait
+    // request, pass request, dribble, ball and goalie, one, two, three players, self,
+    // teammate, opponent, ball and player, stamina, recovery.
+    EXPECT_EQ(headers, "bpigkodwhDG123mteBsr");
+}
+
+TEST(SampleCoachCore, EveryCycleAddsItsDebugMessage) {
+    // Cycles in which nothing else acts: no substitution yet, no logo, nothing to report.
+    Report r({"--debug_server_logging", "on"});
+    r.cycle({});
+    r.cycle({});
+    r.h.coach().finalize();
+    EXPECT_EQ(readText(r.log_dir + "/RecLeft-coach.dbg"), "[0, 0] Cycle=0\n[0, 1] Cycle=0\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ bool validUnum(int unum) {
 }  // namespace
 
 GlobalWorldModel::GlobalWorldModel() {
+    M_their_known.fill(Hetero_Unknown);
     for (int i = 0; i < MAX_PLAYER; ++i) {
         M_our_players[i] = GlobalPlayerObject(LEFT, i + 1);
         M_their_players[i] = GlobalPlayerObject(RIGHT, i + 1);
@@ -56,7 +57,17 @@ int GlobalWorldModel::theirPlayerTypeId(int unum) const {
     if (!validUnum(unum)) {
         return Hetero_Unknown;
     }
+    if (M_their_known[unum - 1] != Hetero_Unknown) {
+        return M_their_known[unum - 1];
+    }
     return M_their_changed[unum - 1] ? M_analyzer.typeOf(unum) : Hetero_Default;
+}
+
+void GlobalWorldModel::setTheirPlayerTypeId(int unum, int type) {
+    if (validUnum(unum)) {
+        M_their_known[unum - 1] = type;
+        M_their_players[unum - 1].setType(theirPlayerTypeId(unum));
+    }
 }
 
 bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
@@ -253,6 +264,7 @@ void GlobalWorldModel::updateTheirPlayerType(int unum) {
         return;
     }
     M_their_changed[unum - 1] = true;
+    M_their_known[unum - 1] = Hetero_Unknown;
     M_analyzer.handleTypeChanged(unum, M_time);
     M_their_players[unum - 1].setType(theirPlayerTypeId(unum));
     if (M_seen_view && M_time.cycle() > 0) {

@@ -64,6 +64,9 @@ class GlobalWorldModel {
     void updateOurPlayerType(int unum, int type);
     // "(change_player_type U)": opponent U has a new, unknown type.
     void updateTheirPlayerType(int unum);
+    // Opponent U's type as known from elsewhere than the view (a trainer's word, a replay's
+    // truth); the next change notice for U forgets it.
+    void setTheirPlayerTypeId(int unum, int type);
     // "(change_player_type l|r U goalie)": U is now its team's goalie.
     void updateGoalie(SideID side, int unum);
     // Our change request, sent now (one the server refuses by its form keeps its place in
@@ -168,6 +171,7 @@ class GlobalWorldModel {
     std::deque<PendingChange> M_pending;
     int M_our_substitute_count = 0;
     std::array<bool, MAX_PLAYER> M_their_changed{};
+    std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view
     int M_their_substitute_count = 0;
     OpponentTypeAnalyzer M_analyzer;
 
