@@ -109,9 +109,10 @@ Vector2D PlayerBrain::homePosition(const SimPlayer& p) const {
     // Own frame: the team attacks towards +x.
     const double bx = ball.x * s;
     const double by = ball.y * s;
-    double x = base.x + 0.55 * (bx + 10.0);
+    // The team moves up with the ball and spreads towards its side of the field.
+    double x = base.x + 12.0 + 0.6 * bx;
     double y = base.y + 0.25 * by;
-    x = std::clamp(x, -48.0, 45.0);
+    x = std::clamp(x, -48.0, 48.0);
     y = std::clamp(y, -32.0, 32.0);
     return {x * s, y * s};
 }
@@ -157,7 +158,8 @@ void PlayerBrain::actBeforeKickOff(SimPlayer& p) {
 void PlayerBrain::decideKick(SimPlayer& p) {
     const Vector2D goal = opponentGoal(p);
     const double to_goal = p.pos.dist(goal);
-    if (to_goal < 25.0) {
+    const double ahead_x = p.pos.x * attackSign(p);  // how far up the field, own frame
+    if (to_goal < 32.0) {
         // A shot; many go wide, which makes goal kicks and corners.
         const Vector2D aim(goal.x, uniform(-9.0, 9.0));
         M_match.kick(p, 100.0, directionOf(aim - p.pos));
@@ -170,23 +172,26 @@ void PlayerBrain::decideKick(SimPlayer& p) {
         return Vector2D(p.pos.x + attackSign(p) * uniform(ahead_min, ahead_max),
                         side * uniform(wide_min, wide_max));
     };
-    if (p.pos.dist(ownGoal(p)) < 35.0 && uniform(0.0, 1.0) < 0.6) {
-        M_match.kick(p, 100.0, directionOf(wingTarget(5.0, 30.0, 25.0, 55.0) - p.pos));
+    const double choice = uniform(0.0, 1.0);
+    if (ahead_x < -20.0) {
+        // Deep in our own half: clear it, wide or long.
+        const Vector2D target =
+            choice < 0.6 ? wingTarget(5.0, 30.0, 25.0, 55.0) : wingTarget(30.0, 45.0, 0.0, 20.0);
+        M_match.kick(p, 100.0, directionOf(target - p.pos));
         return;
     }
-    const double choice = uniform(0.0, 1.0);
-    if (choice < 0.45) {
+    if (choice < 0.3) {
         M_match.kick(p, 100.0, directionOf(wingTarget(10.0, 30.0, 30.0, 60.0) - p.pos));
         return;
     }
-    if (choice < 0.8) {
+    if (choice < 0.55) {
         // A pass to a random teammate further forward, within reach.
         std::vector<const SimPlayer*> options;
         for (int u = 2; u <= 11; ++u) {
             const SimPlayer& mate = M_match.player(p.side, u);
             const double ahead = (mate.pos.x - p.pos.x) * attackSign(p);
             const double d = mate.pos.dist(p.pos);
-            if (u != p.unum && ahead > -5.0 && d > 5.0 && d < 30.0) {
+            if (u != p.unum && ahead > 0.0 && d > 5.0 && d < 30.0) {
                 options.push_back(&mate);
             }
         }
@@ -204,9 +209,9 @@ void PlayerBrain::decideKick(SimPlayer& p) {
             return;
         }
     }
-    // Dribble: a short kick roughly towards the goal.
-    const double direction = directionOf(goal - p.pos) + uniform(-35.0, 35.0);
-    M_match.kick(p, uniform(15.0, 30.0), direction);
+    // Dribble: a kick roughly towards the goal, to run after.
+    const double direction = directionOf(goal - p.pos) + uniform(-25.0, 25.0);
+    M_match.kick(p, uniform(30.0, 45.0), direction);
 }
 
 void PlayerBrain::actGoalie(SimPlayer& p) {
@@ -216,7 +221,7 @@ void PlayerBrain::actGoalie(SimPlayer& p) {
     const double ball_dist = p.pos.dist(ball);
     const double catch_length = m.constants().catchable_area_l * p.ptype->catchable_area_l_stretch;
     if (m.mode() == GameMode::PlayOn && inOwnPenaltyArea(p, ball) && ball_dist < catch_length &&
-        m.lastToucher() != p.side && uniform(0.0, 1.0) < 0.4) {
+        m.lastToucher() != p.side && uniform(0.0, 1.0) < 0.25) {
         M_match.catchBall(p);
         return;
     }
