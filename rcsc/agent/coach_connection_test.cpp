@@ -5,12 +5,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/in_process_coach.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/udp_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,46 +25,7 @@ class QuietCoach : public CoachAgent {
     void actionImpl() override { actions.push_back(world().time()); }
 };
 
-// A UDP socket on 127.0.0.1 with an ephemeral port.
-class Socket {
-  public:
-    Socket() {
-        M_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    }
-    ~Socket() { ::close(M_fd); }
-    int port() const {
-        sockaddr_in addr{};
-        socklen_t len = sizeof(addr);
-        ::getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        return ntohs(addr.sin_port);
-    }
-    // Waits up to `ms` for a datagram; empty on timeout. Remembers the sender.
-    std::string receive(int ms) {
-        pollfd p{M_fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) {
-            return {};
-        }
-        char buf[8192];
-        socklen_t len = sizeof(M_peer);
-        ssize_t n =
-            ::recvfrom(M_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&M_peer), &len);
-        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-    }
-    void sendTo(const sockaddr_in& to, const std::string& text) {
-        std::string datagram = text + '\0';
-        ::sendto(M_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof(to));
-    }
-    const sockaddr_in& peer() const { return M_peer; }
-
-  private:
-    int M_fd = -1;
-    sockaddr_in M_peer{};
-};
+using Socket = testsupport::UdpPeer;
 
 std::string nul(const std::string& s) {
     return s + '\0';
