@@ -175,3 +175,54 @@ TEST(CoachProcess, SignalWhileWaitingForTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run decided: its console lines but the start banner and the end.
+std::vector<std::string> decisions(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = out.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        const std::string line = out.substr(begin, end - begin);
+        if (line.rfind("RecLeft coach: ", 0) == 0 && line.find("silent") == std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(CoachProcess, RecordedRunReplaysToTheSameDecisions) {
+    char dir[] = "/tmp/coach-replay-XXXXXX";
+    const std::string log_dir = ::mkdtemp(dir);
+    std::vector<std::string> args = coachArgs(0, "1");
+    args.back() = log_dir;
+    std::string online;
+    {
+        FakeServer server;
+        args[5] = std::to_string(server.port());
+        args.insert(args.end(), {"--offline_logging", "on"});
+        testsupport::ChildProcess coach;
+        ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN, args));
+        // Past the first substitution, at [0, 11].
+        ASSERT_TRUE(coach.readUntil(
+            [](const std::string& out, const std::string&) {
+                return out.find("change player 8 to type") != std::string::npos;
+            },
+            20000))
+            << coach.out() << coach.err();
+        server.fallSilent();
+        EXPECT_EQ(coach.wait(15000), 0);
+        online = coach.out();
+    }
+    args.back() = log_dir;
+    args.resize(args.size() - 2);
+    args.insert(args.end(), {"--offline_client_mode", "on"});
+    testsupport::ChildProcess replay;
+    ASSERT_TRUE(replay.start(TAVORASKEL_COACH_BIN, args));
+    EXPECT_EQ(replay.wait(15000), 0) << replay.err();
+    EXPECT_GE(decisions(online).size(), 11u);
+    EXPECT_EQ(decisions(replay.out()), decisions(online));
+    std::system(("rm -rf " + log_dir).c_str());
+}
+
+}  // namespace
