@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -40,14 +42,45 @@ constexpr double kRefereeMoveClearance = 2.5;
 // Anything larger is no position or velocity of a real view.
 constexpr double kMaxCoordinate = 1e4;
 
-// Largest error of a value printed with 6 significant digits (%g): half a unit of the 6th
-// digit, found from the printed value's decimal exponent. The floor covers results that the
-// server computed in the subnormal range.
-constexpr double kPow10[] = {1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
-                             1e-3,  1e-2,  1e-1,  1e0,  1e1,  1e2,  1e3,  1e4,  1e5};
-constexpr double kHalfUnit[] = {5e-18, 5e-17, 5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11, 5e-10,
-                                5e-9,  5e-8,  5e-7,  5e-6,  5e-5,  5e-4,  5e-3,  5e-2,  5e-1};
+// Lengths are taken with sqrt (hypot is slow); squares of components below 1e-150 underflow,
+// which can shorten a length by that much. Every bound built on a length gives this away.
+constexpr double kLengthSlack = 1e-9;
 
+double length(const Vector2D& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// Powers of ten over the range of doubles, for printError(), built by repeated
+// multiplication: each is within 1e-13 of the true power, far inside the tolerance below.
+constexpr int kMinPow10 = -320;
+constexpr int kMaxPow10 = 305;
+using Pow10Table = std::array<double, kMaxPow10 - kMinPow10 + 1>;
+
+constexpr Pow10Table makePow10Table() {
+    Pow10Table t{};
+    double p = 1.0;
+    for (int k = 0; k <= kMaxPow10; ++k) {
+        t[static_cast<std::size_t>(k - kMinPow10)] = p;
+        p = k < kMaxPow10 ? p * 10.0 : p;
+    }
+    p = 1.0;
+    for (int k = 0; k >= kMinPow10; --k) {
+        t[static_cast<std::size_t>(k - kMinPow10)] = p;
+        p /= 10.0;
+    }
+    return t;
+}
+constexpr Pow10Table kPow10 = makePow10Table();
+
+double pow10(int k) {
+    return kPow10[static_cast<std::size_t>(k - kMinPow10)];
+}
+
+// Largest error of a value printed with 6 significant digits (%g): half a unit of the 6th
+// digit, 0.5 x 10^(e - 5) for the printed value's decimal exponent e. A value within 1e-12
+// below a power of ten counts as that power (a larger, safe bound; no 6-digit decimal lies
+// that close below one), which also absorbs the table's rounding. Below 1e-300 the bound is
+// 1e-300, which also covers results the server computed in the subnormal range.
 double printError(double v) {
     const double a = std::fabs(v);
     if (a == 0.0) {
@@ -56,21 +89,22 @@ double printError(double v) {
     if (!(a < 1e300)) {
         return std::numeric_limits<double>::infinity();
     }
-    double half_unit = 0.0;
-    if (a >= kPow10[0] && a < 1e6) {
-        for (int k = static_cast<int>(sizeof(kPow10) / sizeof(kPow10[0])) - 1; k >= 0; --k) {
-            if (a >= kPow10[k]) {
-                half_unit = kHalfUnit[k];
-                break;
-            }
-        }
-    } else {
-        // A 6-digit decimal never lies within 1e-6 below a power of ten, so the nudge only
-        // guards against log10's rounding; for other values it can only widen the bound.
-        const double e = std::floor(std::log10(a) + 1e-9);
-        half_unit = 0.5 * std::pow(10.0, e - 5.0);
+    if (a < 1e-300) {
+        return 1e-300 + kAbsoluteSlack;
     }
-    return half_unit * (1.0 + 1e-9) + kAbsoluteSlack;
+    // The binary exponent gives the decimal one to within one.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof(bits));
+    const int two_exp = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    int e = static_cast<int>(std::floor(two_exp * 0.30102999566398120));
+    constexpr double kNear = 1.0 - 1e-12;
+    while (a >= pow10(e + 1) * kNear) {
+        ++e;
+    }
+    while (a < pow10(e) * kNear) {
+        --e;
+    }
+    return 0.5 * pow10(e - 5) * (1.0 + 1e-9) + kAbsoluteSlack;
 }
 
 struct Interval {
@@ -78,26 +112,56 @@ struct Interval {
     double hi = 0.0;
 };
 
-Interval printedInterval(double v) {
-    const double e = printError(v);
-    return {v - e, v + e};
+Interval around(double v, double error) {
+    return {v - error, v + error};
 }
 
 // The printed difference after - before of one coordinate, widened by both printing errors
 // and by the rounding of the server's addition and of our subtraction.
-Interval differenceInterval(double before, double after) {
+Interval differenceInterval(double before, double before_error, double after, double after_error) {
     const double d = after - before;
-    const double e =
-        printError(before) + printError(after) + 4.5e-16 * (std::fabs(before) + std::fabs(after));
+    const double e = before_error + after_error + 4.5e-16 * (std::fabs(before) + std::fabs(after));
     return {d - e, d + e};
 }
 
-// Whether some factor in [f_lo, f_hi] (0 < f_lo) and some x in `x`, u in `u` have f x = u.
-bool fitsProduct(double f_lo, double f_hi, const Interval& x, const Interval& u) {
-    const double p_lo = x.lo >= 0.0 ? f_lo * x.lo : f_hi * x.lo;
-    const double p_hi = x.hi >= 0.0 ? f_hi * x.hi : f_lo * x.hi;
-    const double slack = kRelativeSlack * (std::fabs(p_lo) + std::fabs(p_hi)) + kAbsoluteSlack;
-    return p_lo - slack <= u.hi && u.lo <= p_hi + slack;
+// The factors f > 0 with f x = u for some x in `x` and u in `u`: an interval, widened for the
+// rounding of the divisions; empty (lo > hi) when there is none.
+Interval factorRange(const Interval& x, const Interval& u) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr Interval kNone{1.0, 0.0};
+    Interval f;
+    if (x.lo > 0.0) {
+        if (!(u.hi > 0.0)) {
+            return kNone;
+        }
+        f = {std::max(0.0, u.lo) / x.hi, u.hi / x.lo};
+    } else if (x.hi < 0.0) {
+        if (!(u.lo < 0.0)) {
+            return kNone;
+        }
+        f = {std::max(0.0, -u.hi) / -x.lo, -u.lo / -x.hi};
+    } else if (u.lo <= 0.0 && u.hi >= 0.0) {
+        return {0.0, kInf};
+    } else if (u.lo > 0.0) {
+        if (!(x.hi > 0.0)) {
+            return kNone;
+        }
+        f = {u.lo / x.hi, kInf};
+    } else {
+        if (!(x.lo < 0.0)) {
+            return kNone;
+        }
+        f = {u.hi / x.lo, kInf};
+    }
+    return {f.lo * (1.0 - kRelativeSlack), f.hi * (1.0 + kRelativeSlack)};
+}
+
+Interval intersect(const Interval& a, const Interval& b) {
+    return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+}
+
+bool overlaps(const Interval& a, double lo, double hi) {
+    return a.lo <= a.hi && lo <= a.hi && a.lo <= hi;
 }
 
 // A printed parameter widened upwards / downwards by its printing error.
@@ -118,10 +182,11 @@ double minimumAcceleration(const Vector2D& disp, double disp_error, const Vector
                            double vel_error, double rand) {
     const double k = 1.0 / (1.0 - rand * rand);
     const Vector2D centre = disp * k;
-    const double radius = rand * disp.r() * k;
-    const double a = (vel_before - centre).r() - radius;
+    const double radius = rand * length(disp) * k;
+    const double a = length(vel_before - centre) - radius;
     const double error = disp_error / (1.0 - rand) + vel_error;
-    return a - error - kRelativeSlack * (vel_before.r() + centre.r() + radius) - kAbsoluteSlack;
+    return a - error - kRelativeSlack * (length(vel_before) + length(centre) + radius) -
+           kLengthSlack;
 }
 
 bool isSetPlay(GameMode::Type type) {
@@ -277,6 +342,7 @@ void OpponentTypeAnalyzer::restartAll() {
         o.candidates = M_all_types;
         o.supported = false;
         o.conflicts = 0;
+        o.dirty = true;
         o.identified = Hetero_Unknown;
         o.r2_view = -1;
         if (o.recount_period) {
@@ -307,6 +373,7 @@ void OpponentTypeAnalyzer::handleTypeChanged(int unum, const GameTime& time) {
     o.candidates = M_all_types;
     o.supported = false;
     o.conflicts = 0;
+    o.dirty = true;
     o.identified = Hetero_Unknown;
     o.r2_view = -1;
 }
@@ -365,6 +432,8 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
     view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
     view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
+    view.ball_pos_err = Vector2D(printError(view.ball_pos.x), printError(view.ball_pos.y));
+    view.ball_vel_err = Vector2D(printError(view.ball_vel.x), printError(view.ball_vel.y));
     const auto copy = [](const SeenPlayer* seen, Body& body) {
         body = Body{};
         if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
@@ -380,7 +449,12 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     };
     for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
         copy(snapshot.teammates[i], view.teammates[i]);
-        copy(snapshot.opponents[i], view.opponents[i]);
+        Body& b = view.opponents[i];
+        copy(snapshot.opponents[i], b);
+        if (b.present) {
+            b.pos_err = Vector2D(printError(b.pos.x), printError(b.pos.y));
+            b.vel_err = Vector2D(printError(b.vel.x), printError(b.vel.y));
+        }
     }
 }
 
@@ -441,7 +515,7 @@ bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_in
     const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
     for (const double sx : {-goal_x, goal_x}) {
         for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
-            if ((me.pos - Vector2D(sx, sy)).r() < kPostClearance) {
+            if ((me.pos - Vector2D(sx, sy)).r2() < kPostClearance * kPostClearance) {
                 return false;
             }
         }
@@ -472,17 +546,20 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
         return false;
     }
     // The ball moved freely: velocity = ball_decay x displacement on both axes.
-    const Interval dx = differenceInterval(prev.ball_pos.x, cur.ball_pos.x);
-    const Interval dy = differenceInterval(prev.ball_pos.y, cur.ball_pos.y);
-    if (!fitsProduct(M_ball_decay_lo, M_ball_decay_hi, dx, printedInterval(cur.ball_vel.x)) ||
-        !fitsProduct(M_ball_decay_lo, M_ball_decay_hi, dy, printedInterval(cur.ball_vel.y))) {
+    const Interval dx = differenceInterval(prev.ball_pos.x, prev.ball_pos_err.x, cur.ball_pos.x,
+                                           cur.ball_pos_err.x);
+    const Interval dy = differenceInterval(prev.ball_pos.y, prev.ball_pos_err.y, cur.ball_pos.y,
+                                           cur.ball_pos_err.y);
+    const Interval decay = intersect(factorRange(dx, around(cur.ball_vel.x, cur.ball_vel_err.x)),
+                                     factorRange(dy, around(cur.ball_vel.y, cur.ball_vel_err.y)));
+    if (!overlaps(decay, M_ball_decay_lo, M_ball_decay_hi)) {
         return false;
     }
     const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
     for (const Vector2D& p : {prev.ball_pos, cur.ball_pos}) {
         for (const double sx : {-goal_x, goal_x}) {
             for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
-                if ((p - Vector2D(sx, sy)).r() < kBallPostClearance) {
+                if ((p - Vector2D(sx, sy)).r2() < kBallPostClearance * kBallPostClearance) {
                     return false;
                 }
             }
@@ -498,16 +575,16 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
         }
     }
     // The speed cap only shortens a change of velocity if the old velocity was inside it.
-    const Vector2D vel_error(printError(prev.ball_vel.x), printError(prev.ball_vel.y));
-    if (prev.ball_vel.r() + vel_error.r() > M_ball_speed_max) {
+    const Vector2D& vel_error = prev.ball_vel_err;
+    if (length(prev.ball_vel) + length(vel_error) + kLengthSlack > M_ball_speed_max) {
         return false;
     }
     const Vector2D disp = cur.ball_pos - prev.ball_pos;
-    const double disp_error = std::hypot(dx.hi - dx.lo, dy.hi - dy.lo) * 0.5;
+    const double disp_error = length(Vector2D(dx.hi - dx.lo, dy.hi - dy.lo)) * 0.5 + kLengthSlack;
     if (!(M_ball_rand_hi < 1.0)) {
         return false;
     }
-    return minimumAcceleration(disp, disp_error, prev.ball_vel, vel_error.r(), M_ball_rand_hi) >
+    return minimumAcceleration(disp, disp_error, prev.ball_vel, length(vel_error), M_ball_rand_hi) >
            1e-9;
 }
 
@@ -524,18 +601,20 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         return;
     }
     const bool flagged = b0.tackling || b0.fouled || b1.tackling || b1.fouled;
-    const bool clear = !flagged && isClearOfCollisions(cur, index);
+    const bool displacement_step =
+        step.referee_free || (step.same_set_play && isClearOfRefereeMoves(prev, cur, index));
+    const bool decay_step =
+        step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
+    const bool clear =
+        !flagged && (displacement_step || decay_step) && isClearOfCollisions(cur, index);
 
     // 1, 2: the step's displacement.
-    if (clear &&
-        (step.referee_free || (step.same_set_play && isClearOfRefereeMoves(prev, cur, index)))) {
+    if (clear && displacement_step) {
         applyEvidence(o, displacementEvidence(b0, b1));
     }
 
     // 3: free decay of the velocity over two consecutive steps.
-    const bool decay_step =
-        clear && step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
-    if (decay_step) {
+    if (clear && decay_step) {
         const TypeMask mask = freeDecayEvidence(b0, b1);
         if (mask.any()) {
             if (o.r2_view == M_view_count - 1) {
@@ -558,20 +637,24 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
 
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
                                                                           const Body& after) const {
-    const Interval dx = differenceInterval(before.pos.x, after.pos.x);
-    const Interval dy = differenceInterval(before.pos.y, after.pos.y);
-    const Interval ux = printedInterval(after.vel.x);
-    const Interval uy = printedInterval(after.vel.y);
+    const Interval dx =
+        differenceInterval(before.pos.x, before.pos_err.x, after.pos.x, after.pos_err.x);
+    const Interval dy =
+        differenceInterval(before.pos.y, before.pos_err.y, after.pos.y, after.pos_err.y);
+    // The decays that fit both axes.
+    const Interval decay = intersect(factorRange(dx, around(after.vel.x, after.vel_err.x)),
+                                     factorRange(dy, around(after.vel.y, after.vel_err.y)));
 
     const Vector2D disp = after.pos - before.pos;
-    const double disp_error = std::hypot(dx.hi - dx.lo, dy.hi - dy.lo) * 0.5;
-    const double disp_lo = std::max(0.0, disp.r() - disp_error);
+    const double disp_error = length(Vector2D(dx.hi - dx.lo, dy.hi - dy.lo)) * 0.5 + kLengthSlack;
+    const double disp_lo = std::max(0.0, length(disp) - disp_error);
     const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
-    const Vector2D vel_error(printError(before.vel.x), printError(before.vel.y));
-    const double vel_before_hi = before.vel.r() + vel_error.r();
+    const double vel_error = length(before.vel_err) + kLengthSlack;
+    const double vel_before_hi = length(before.vel) + vel_error;
     const double accel_lo = motion_bounds ? minimumAcceleration(disp, disp_error, before.vel,
-                                                                vel_error.r(), M_player_rand_hi)
+                                                                vel_error, M_player_rand_hi)
                                           : 0.0;
+    const double slack = 1.0 + kRelativeSlack;
 
     TypeMask out;
     for (int id = 0; id < M_type_count; ++id) {
@@ -580,12 +663,10 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
             out.set(static_cast<std::size_t>(id));
             continue;
         }
-        if (!fitsProduct(lim.decay_lo, lim.decay_hi, dx, ux) ||
-            !fitsProduct(lim.decay_lo, lim.decay_hi, dy, uy)) {
+        if (!overlaps(decay, lim.decay_lo, lim.decay_hi)) {
             continue;
         }
         if (motion_bounds) {
-            const double slack = 1.0 + kRelativeSlack;
             if (disp_lo > (1.0 + M_player_rand_hi) * lim.speed_max_hi * slack) {
                 continue;
             }
@@ -600,12 +681,13 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
 
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Body& before,
                                                                        const Body& after) const {
-    TypeMask out;
+    Interval decay{0.0, std::numeric_limits<double>::infinity()};
     bool informative = false;
-    const double axes[2][2] = {{before.vel.x, after.vel.x}, {before.vel.y, after.vel.y}};
+    const double axes[2][4] = {{before.vel.x, before.vel_err.x, after.vel.x, after.vel_err.x},
+                               {before.vel.y, before.vel_err.y, after.vel.y, after.vel_err.y}};
     for (const auto& axis : axes) {
         const bool zero_before = axis[0] == 0.0;
-        const bool zero_after = axis[1] == 0.0;
+        const bool zero_after = axis[2] == 0.0;
         if (zero_before && zero_after) {
             continue;
         }
@@ -613,22 +695,15 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Bod
             return TypeMask();  // stopped or started: no free decay
         }
         informative = true;
+        decay = intersect(decay, factorRange(around(axis[0], axis[1]), around(axis[2], axis[3])));
     }
+    TypeMask out;
     if (!informative) {
         return out;
     }
-    const Interval x0 = printedInterval(before.vel.x);
-    const Interval y0 = printedInterval(before.vel.y);
-    const Interval x1 = printedInterval(after.vel.x);
-    const Interval y1 = printedInterval(after.vel.y);
     for (int id = 0; id < M_type_count; ++id) {
         const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
-        if (!lim.usable) {
-            out.set(static_cast<std::size_t>(id));
-            continue;
-        }
-        if (fitsProduct(lim.decay_lo, lim.decay_hi, x0, x1) &&
-            fitsProduct(lim.decay_lo, lim.decay_hi, y0, y1)) {
+        if (!lim.usable || overlaps(decay, lim.decay_lo, lim.decay_hi)) {
             out.set(static_cast<std::size_t>(id));
         }
     }
@@ -637,10 +712,10 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Bod
 
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::kickEvidence(const Body& kicker_before,
                                                                   const View& prev) const {
-    const double ex = printError(kicker_before.pos.x) + printError(prev.ball_pos.x);
-    const double ey = printError(kicker_before.pos.y) + printError(prev.ball_pos.y);
-    const double dist = (kicker_before.pos - prev.ball_pos).r();
-    const double dist_lo = dist - std::hypot(ex, ey) - kRelativeSlack * dist - kAbsoluteSlack;
+    const double ex = kicker_before.pos_err.x + prev.ball_pos_err.x;
+    const double ey = kicker_before.pos_err.y + prev.ball_pos_err.y;
+    const double dist = length(kicker_before.pos - prev.ball_pos);
+    const double dist_lo = dist - length(Vector2D(ex, ey)) - kRelativeSlack * dist - kLengthSlack;
     TypeMask out;
     for (int id = 0; id < M_type_count; ++id) {
         const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
@@ -666,6 +741,7 @@ void OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evi
         return;
     }
     opponent.conflicts = 0;
+    opponent.dirty = opponent.dirty || left != opponent.candidates || !opponent.supported;
     opponent.candidates = left;
     opponent.supported = true;
 }
@@ -674,6 +750,7 @@ void OpponentTypeAnalyzer::startOver(Opponent& opponent, const TypeMask& evidenc
     opponent.candidates = evidence & M_all_types;
     opponent.supported = true;
     opponent.conflicts = 0;
+    opponent.dirty = true;
     opponent.identified = Hetero_Unknown;
     if (opponent.recount_period) {
         opponent.recount_type = Hetero_Unknown;
@@ -758,12 +835,13 @@ void OpponentTypeAnalyzer::applyStructure(const View& cur) {
             const TypeMask left = o.candidates & ~structuralExclusions(i, cur);
             if (left.any() && left != o.candidates) {
                 o.candidates = left;
-                moved = true;
+                o.dirty = true;
             }
         }
         for (int i = 0; i < MAX_PLAYER; ++i) {
             moved = decideIdentity(i) || moved;
         }
+        // Exclusions only follow from a new identification.
         if (!moved) {
             break;
         }
@@ -772,6 +850,10 @@ void OpponentTypeAnalyzer::applyStructure(const View& cur) {
 
 bool OpponentTypeAnalyzer::decideIdentity(int index) {
     Opponent& o = M_opponents[static_cast<std::size_t>(index)];
+    if (!o.dirty) {
+        return false;
+    }
+    o.dirty = false;
     int id = Hetero_Unknown;
     if (o.changed && o.supported && o.candidates.count() == 1) {
         for (int t = 0; t < M_type_count; ++t) {

@@ -159,6 +159,9 @@ class OpponentTypeAnalyzer {
         bool fouled = false;
         Vector2D pos;
         Vector2D vel;
+        // Printing errors, per coordinate (opponents only).
+        Vector2D pos_err;
+        Vector2D vel_err;
     };
 
     struct View {
@@ -169,6 +172,8 @@ class OpponentTypeAnalyzer {
         bool ball_ok = false;  // the ball's numbers are usable
         Vector2D ball_pos;
         Vector2D ball_vel;
+        Vector2D ball_pos_err;
+        Vector2D ball_vel_err;
         std::array<Body, MAX_PLAYER> teammates{};
         std::array<Body, MAX_PLAYER> opponents{};
     };
@@ -199,6 +204,7 @@ class OpponentTypeAnalyzer {
         TypeMask candidates;
         bool supported = false;  // some discriminating movement agreed with the candidates
         int conflicts = 0;
+        bool dirty = false;  // candidates or support changed since the last decision
         int identified = Hetero_Unknown;
         // Evidence 3: the types that fitted the last free-decay step, if it ended at view
         // r2_view.
