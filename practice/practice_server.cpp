@@ -576,7 +576,8 @@ void PracticeServer::runCycle() {
     recordTruth();
     if (M_link == CoachLink::Connected && M_eye_on) {
         toCoach(seeGlobalMessage(*M_match, lineVersion()));
-        if (M_config.synch) {
+        // The real server leaves after its last view, before it would ask for a (done).
+        if (M_config.synch && !M_match->over()) {
             toCoach("(think)");
             M_waiting_done = true;
         }

@@ -277,3 +277,123 @@ TEST(PracticeServerReplies, AreTheRealServersForTheCommandsOfACapturedMatch) {
 
 }  // namespace
 }  // namespace practice
+
+namespace practice {
+namespace {
+
+// The clock as a coach sees it from the first referee message matching `referee` on: the referee
+// messages and the runs of see_globals with one time, times relative to that message's. With
+// `sides` false the side letters and goal counts are dropped ("goal_l_2" and "goal_r_1" are both
+// "goal").
+std::vector<std::string> clockFrom(const std::vector<std::string>& messages,
+                                   const std::string& referee, std::size_t tokens, bool sides) {
+    const std::regex first(referee);
+    static const std::regex hear(R"(\(hear (\d+) referee ([a-z_0-9]+)\))");
+    static const std::regex see(R"(\(see_global (\d+) .*)");
+    std::vector<std::string> out;
+    long origin = -1;
+    long run_time = -1;
+    int run = 0;
+    auto closeRun = [&] {
+        if (run > 0) {
+            out.push_back("see +" + std::to_string(run_time - origin) + " x" + std::to_string(run));
+        }
+        run = 0;
+    };
+    for (const std::string& m : messages) {
+        std::smatch match;
+        if (std::regex_match(m, match, hear)) {
+            std::string word = match[2];
+            if (origin < 0) {
+                if (!std::regex_match(word, first)) {
+                    continue;
+                }
+                origin = std::stol(match[1]);
+            }
+            if (!sides) {
+                word = std::regex_replace(word, std::regex(R"(_[lr](_\d+)?$)"), "");
+            }
+            closeRun();
+            out.push_back("referee +" + std::to_string(std::stol(match[1]) - origin) + " " + word);
+        } else if (origin >= 0 && m.rfind("(see_global ", 0) == 0) {
+            const long t = std::stol(m.substr(12, m.find(' ', 12) - 12));
+            if (run > 0 && t != run_time) {
+                closeRun();
+            }
+            run_time = t;
+            ++run;
+        }
+        if (out.size() >= tokens) {
+            break;
+        }
+    }
+    closeRun();
+    if (out.size() > tokens) {
+        out.resize(tokens);
+    }
+    return out;
+}
+
+class ClockTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        PracticeConfig config;
+        config.team_l = "RecLeft";
+        config.team_r = "DumbRight";
+        config.synch = true;
+        config.half_time = 200;  // as in the capture
+        config.kick_off_wait = 30;
+        config.game_over_wait = 10;
+        PracticeServer server(config);
+        InProcessCoach coach(server);
+        server.connectPlayers();
+        coach.send("(init RecLeft (version 19))");
+        coach.send("(eye on)");
+        coach.runUntil([&] { return server.over(); });
+        S_ours = new std::vector<std::string>(coach.textsSince(0));
+        S_real = new std::vector<std::string>(
+            testsupport::receivedMessages("rcss19-ht200.coach.jsonl.gz"));
+    }
+    static void TearDownTestSuite() {
+        delete S_ours;
+        delete S_real;
+    }
+
+    void expectSameClock(const std::string& referee, std::size_t tokens, bool sides) {
+        const auto real = clockFrom(*S_real, referee, tokens, sides);
+        ASSERT_EQ(real.size(), tokens) << "the capture has no " << referee;
+        EXPECT_EQ(clockFrom(*S_ours, referee, tokens, sides), real);
+    }
+
+    static std::vector<std::string>* S_ours;
+    static std::vector<std::string>* S_real;
+};
+
+std::vector<std::string>* ClockTest::S_ours = nullptr;
+std::vector<std::string>* ClockTest::S_real = nullptr;
+
+TEST_F(ClockTest, KickOffIsFollowedByOneMoreViewAtTimeZero) {
+    expectSameClock("kick_off_l", 3, true);
+    // The kick-off typing is announced before the kick-off.
+    const auto kick_off = std::find(S_ours->begin(), S_ours->end(), "(hear 0 referee kick_off_l)");
+    ASSERT_NE(kick_off, S_ours->end());
+    EXPECT_EQ(*(kick_off - 1), "(change_player_type 11 10)");
+}
+
+TEST_F(ClockTest, HalfTimeHoldsTheClockUntilTheOtherSideKicksOff) {
+    expectSameClock("half_time", 6, true);
+}
+
+TEST_F(ClockTest, AGoalFreezesTheClockForFiftySteps) {
+    expectSameClock("goal_[lr]_[0-9]+", 4, false);
+}
+
+TEST_F(ClockTest, TimeOverRepeatsTheLastViewThenFallsSilent) {
+    expectSameClock("time_up", 3, true);
+    // game_over_wait views with the final time, and nothing after them.
+    EXPECT_EQ(S_ours->back().rfind("(see_global 4000 ", 0), 0u) << S_ours->back();
+    EXPECT_EQ(S_real->back().rfind("(see_global 4000 ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace practice
