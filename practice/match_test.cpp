@@ -1,0 +1,219 @@
+// The simulated match: the stamina model, the refreshes, and what a coach relies on in a
+// whole match (tired players late in each half, the sparring coach's changes).
+#include "practice/match.h"
+
+#include "practice/in_process_coach.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace practice {
+namespace {
+
+using rcsc::LEFT;
+using rcsc::RIGHT;
+
+class MatchTest : public ::testing::Test {
+  protected:
+    MatchTest() : server(config()), match(server.match()) { server.connectPlayers(); }
+    static PracticeConfig config() {
+        PracticeConfig c;
+        c.kick_off_wait = 5;
+        return c;
+    }
+    // Steps the match with `p` dashing at full power, as a player would ask each cycle.
+    void stepDashing(SimPlayer& p, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            p.command.dash_power = 100.0;
+            match.step();
+        }
+    }
+    PracticeServer server;
+    Match& match;
+};
+
+TEST_F(MatchTest, AFullSprintDrainsStaminaThenRecoveryAndEffort) {
+    SimPlayer& p = match.player(LEFT, 7);
+    const double inc = p.ptype->stamina_inc_max;  // type 0: 45
+    stepDashing(p, 10);
+    // Above the thresholds a dash of 100 costs 100 and recovery gives back 45.
+    EXPECT_DOUBLE_EQ(p.stamina, 8000.0 - 10 * (100.0 - inc));
+    EXPECT_DOUBLE_EQ(p.recovery, 1.0);
+    EXPECT_DOUBLE_EQ(p.capacity, 130600.0 - 10 * inc);
+
+    // Run down to the recovery threshold (0.3 * 8000); from then on each step costs 0.002
+    // of recovery and 0.005 of effort.
+    while (p.stamina > 2400.0) {
+        stepDashing(p, 1);
+    }
+    const double recovery = p.recovery;
+    const double effort = p.effort;
+    // The thresholds see the stamina after the dash, before the step's recovery: one or two
+    // steps have already counted.
+    EXPECT_TRUE(recovery == 0.998 || std::fabs(recovery - 0.996) < 1e-12) << recovery;
+    stepDashing(p, 10);
+    EXPECT_NEAR(p.recovery, recovery - 10 * 0.002, 1e-12);
+    EXPECT_NEAR(p.effort, effort - 10 * 0.005, 1e-12);
+    // Far below, both stop at their floors and stamina never goes negative.
+    stepDashing(p, 400);
+    EXPECT_DOUBLE_EQ(p.recovery, 0.5);
+    EXPECT_DOUBLE_EQ(p.effort, p.ptype->effort_min);
+    EXPECT_GE(p.stamina, 0.0);
+    EXPECT_LT(p.stamina, 2400.0);
+    // Resting, stamina comes back at recovery * stamina_inc_max a step; recovery does not.
+    const double before = p.stamina;
+    match.step();
+    EXPECT_NEAR(p.stamina, before + 0.5 * inc, 1e-9);
+    EXPECT_DOUBLE_EQ(p.recovery, 0.5);
+}
+
+TEST_F(MatchTest, ASubstitutionRefreshesThePlayer) {
+    SimPlayer& p = match.player(LEFT, 7);
+    stepDashing(p, 200);
+    ASSERT_LT(p.recovery, 1.0);
+    ASSERT_EQ(match.changePlayerType(LEFT, 7, 3, "coach"), ChangeOutcome::Ok);
+    EXPECT_EQ(p.type, 3);
+    EXPECT_DOUBLE_EQ(p.stamina, 8000.0);
+    EXPECT_DOUBLE_EQ(p.recovery, 1.0);
+    EXPECT_DOUBLE_EQ(p.effort, match.types().get(3).effort_max);
+    EXPECT_DOUBLE_EQ(p.capacity, 130600.0);
+    // At time 0 it is no substitution.
+    EXPECT_EQ(match.tally(LEFT).substitutions(), 0);
+}
+
+TEST_F(MatchTest, EveryNormalHalfStartsFresh) {
+    InProcessCoach coach(server);
+    ASSERT_TRUE(coach.runUntil([&] { return match.time() > 100; }));
+    SimPlayer& p = match.player(RIGHT, 5);
+    stepDashing(p, 300);
+    ASSERT_LT(p.recovery, 1.0);
+    ASSERT_TRUE(coach.runUntil([&] { return match.time() > 3000; }));
+    EXPECT_GT(p.recovery, 0.999);  // reset at the kick-off of the second half
+}
+
+// What a coach's tired-player substitution depends on: in a default match several of our
+// players have lost recovery 500 cycles before the end, and in a short match too.
+TEST(MatchStamina, SeveralOfOurPlayersTireInTimeForTheCoach) {
+    for (double half_time : {300.0, 30.0}) {
+        PracticeConfig c;
+        c.half_time = half_time;
+        c.kick_off_wait = 5;
+        PracticeServer server(c);
+        server.connectPlayers();
+        InProcessCoach coach(server);
+        const long normal = server.match().normalTime();
+        const long check = half_time > 100 ? normal - 500 : normal - 60;
+        ASSERT_TRUE(coach.runUntil([&] { return server.match().time() >= check; }));
+        int tired = 0;
+        for (int u = 2; u <= 11; ++u) {
+            tired += server.match().player(LEFT, u).recovery < 0.998 ? 1 : 0;
+        }
+        EXPECT_GE(tired, 3) << "half_time " << half_time;
+        EXPECT_LE(tired, 6) << "half_time " << half_time;
+    }
+}
+
+TEST(OpponentCoach, TypesItsTeamThenSubstitutesLateAtStoppages) {
+    PracticeConfig c;
+    c.kick_off_wait = 20;
+    c.half_time = 100;
+    PracticeServer server(c);
+    server.connectPlayers();
+    InProcessCoach coach(server);
+    coach.send("(init Tavoraskel (version 19))");
+    coach.runUntil([&] { return server.over(); });
+
+    std::vector<int> before_kick_off;  // unums announced as changed before the kick-off
+    std::vector<std::pair<long, int>> later;
+    bool kicked_off = false;
+    long time = 0;
+    for (const std::string& m : coach.textsSince(0)) {
+        if (m == "(hear 0 referee kick_off_l)") {
+            kicked_off = true;
+        }
+        if (m.rfind("(hear ", 0) == 0) {
+            time = std::stol(m.substr(6));
+        }
+        int unum = 0;
+        char close = 0;
+        if (std::sscanf(m.c_str(), "(change_player_type %d%c", &unum, &close) == 2 &&
+            close == ')') {
+            (kicked_off ? later.emplace_back(time, unum), void() : before_kick_off.push_back(unum));
+        }
+    }
+    ASSERT_EQ(before_kick_off.size(), 11u);
+    std::set<int> types;
+    for (int u = 1; u <= 11; ++u) {
+        types.insert(server.opponentCoach().initialTypes()[static_cast<std::size_t>(u - 1)]);
+    }
+    EXPECT_EQ(types.size(), 11u);  // pt_max 1: all different
+    ASSERT_EQ(later.size(), 3u);
+    for (const auto& [t, unum] : later) {
+        EXPECT_GE(t, server.match().normalTime() * 7 / 10);
+        EXPECT_GE(unum, 2);
+    }
+    EXPECT_EQ(server.match().tally(RIGHT).substitutions(), 3);
+}
+
+// The freeform rules on a match whose windows are short enough to be met: in play_on only
+// when d > wait and d % wait < send, d counted from the latest change to play_on; held 50
+// cycles in play_on, delivered at the next step at a stoppage.
+TEST(MatchFreeform, FollowsTheServersWindowsAndDelays) {
+    ParamTable server = makeServerParams();
+    server.setInt("freeform_wait_period", 20);
+    server.setInt("freeform_send_period", 5);
+    server.setInt("kick_off_wait", 5);
+    const ParamTable player = makePlayerParams();
+    const PlayerTypeTable types(server, player, 7);
+    Match match(MatchSettings{}, server, player, types);
+    match.connectPlayers();
+    match.allowKickOff(true);
+
+    long play_on_start = -1;
+    int allowed = 0;
+    int refused = 0;
+    std::vector<MatchEvent> delivered;
+    std::vector<std::pair<long, bool>> said;  // time, in play_on
+    auto track = [&] {
+        if (match.mode() != rcsc::GameMode::PlayOn) {
+            play_on_start = -1;
+            return;
+        }
+        if (play_on_start < 0) {
+            play_on_start = match.time();
+        }
+        const long d = match.time() - play_on_start;
+        const bool expected = d > 20 && d % 20 < 5;
+        ASSERT_EQ(match.canSendFreeform(), expected) << "d = " << d;
+        (expected ? allowed : refused) += 1;
+    };
+    while (match.time() < 2000) {
+        match.playCycle();
+        track();
+        if (match.time() % 97 == 0 && match.sayFreeform("hello") == FreeformOutcome::Ok) {
+            said.emplace_back(match.time(), match.mode() == rcsc::GameMode::PlayOn);
+        }
+        match.step();
+        for (MatchEvent& e : match.takeEvents()) {
+            if (e.kind == MatchEvent::Kind::FreeformDelivered) {
+                delivered.push_back(std::move(e));
+            }
+        }
+        track();
+    }
+    EXPECT_GT(allowed, 0);
+    EXPECT_GT(refused, 0);
+    ASSERT_FALSE(delivered.empty());
+    for (const MatchEvent& e : delivered) {
+        EXPECT_EQ(e.text, "hello");
+        // Delivered at the step after it was said at a stoppage, or up to 50 cycles later.
+        EXPECT_GE(e.time, e.said);
+        EXPECT_LE(e.time, e.said + 50);
+    }
+}
+
+}  // namespace
+}  // namespace practice
