@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -120,10 +121,17 @@ bool isCleanMovement(const SeeGlobalMessage& before, const GameMode& mode_before
     return p1.pos.dist(p0.pos) >= 0.05;
 }
 
+// What a replay loses on the way, as a lossy link would: views by their index in the capture
+// and cycle, notices by uniform number and cycle.
+struct Losses {
+    std::function<bool(long index, long cycle)> view;
+    std::function<bool(int unum, long cycle)> notice;
+};
+
 // Feeds a capture to the analyzer the way the world model does, and compares every answer
 // with the game log's truth.
 ReplayResult replayCapture(const std::string& capture, const std::string& truth_file,
-                           const std::string& label) {
+                           const std::string& label, const Losses& losses = Losses()) {
     ServerParam::instance().setDefaults();
     PlayerParam::instance().setDefaults();
     PlayerTypeSet::instance().clear();
@@ -148,6 +156,7 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
     open_change.fill(-1);
     std::array<long, MAX_PLAYER> last_notice{};
     last_notice.fill(-1);
+    long view_index = 0;
 
     for (const std::string& msg : testsupport::receivedMessages(capture)) {
         if (msg.rfind("(init ", 0) == 0) {
@@ -180,6 +189,9 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
             if (unum < 1 || unum > MAX_PLAYER) {
                 continue;
             }
+            if (losses.notice && losses.notice(unum, time.cycle())) {
+                continue;
+            }
             analyzer.handleTypeChanged(unum, time);
             const int idx = unum - 1;
             if (open_change[idx] >= 0) {
@@ -196,6 +208,10 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
             SeeGlobalMessage& view = views[cur];
             if (!parseSeeGlobal(msg, view)) {
                 ADD_FAILURE() << "unreadable view: " << msg.substr(0, 60);
+                continue;
+            }
+            if (losses.view && losses.view(view_index++, view.time)) {
+                have_prev = false;  // the identifiable steps need both views
                 continue;
             }
             if (seen_view && view.time == time.cycle()) {
@@ -389,6 +405,50 @@ TEST(OpponentTypeAnalyzerReplay, NearlyAllChangesAreIdentifiedWithinThreeCycles)
     EXPECT_EQ(identified, total);
     EXPECT_GE(within_three * 100, counted * 95);
     EXPECT_EQ(within_twenty, counted);
+}
+
+// A lossy link: every seventh view lost, and runs of five in the middle of the match, some of
+// them inside the frozen clock after goals where the cycle does not show the gap.
+TEST(OpponentTypeAnalyzerReplay, LostViewsNeverYieldAWrongId) {
+    Losses losses;
+    losses.view = [](long index, long cycle) {
+        return index % 7 == 3 || (cycle >= 1200 && cycle < 1700 && index % 40 < 5);
+    };
+    for (const auto& [capture, truth] :
+         {std::pair<std::string, std::string>{"opp-s101.coach.jsonl.gz", "opp-s101.truth.json.gz"},
+          {"opp-s101.right.coach.jsonl.gz", "opp-s101.truth.json.gz"},
+          {"rcss19-ht200.coach.jsonl.gz", "rcss19-ht200.truth.json.gz"}}) {
+        const ReplayResult r = replayCapture(capture, truth, capture + ", lossy", losses);
+        EXPECT_TRUE(r.wrong_ids.empty())
+            << capture << ": " << r.wrong_ids.size() << " wrong, first " << r.wrong_ids.front();
+        for (const ChangeReport& c : r.changes) {
+            EXPECT_TRUE(c.superseded || c.identified >= 0)
+                << capture << ": " << r.opponent_side << c.unum << " of " << c.notice_cycle;
+        }
+    }
+}
+
+// If the notice of a substitution is lost, the old id goes on being reported (nothing says it
+// changed) until the movement contradicts it three times; then the analyzer starts over and
+// names the new type.
+TEST(OpponentTypeAnalyzerReplay, ALostNoticeIsOvercomeByTheMovement) {
+    Losses losses;
+    losses.notice = [](int unum, long cycle) { return unum == 10 && cycle > 0; };
+    const ReplayResult r = replayCapture("opp-s101.coach.jsonl.gz", "opp-s101.truth.json.gz",
+                                         "opp-s101, r10's substitution unannounced", losses);
+    long stale_from = -1;
+    long stale_to = -1;
+    for (const std::string& w : r.wrong_ids) {
+        EXPECT_EQ(w.rfind("r10 at [", 0), 0u) << w;
+        const long cycle = std::atol(w.c_str() + 8);
+        stale_from = stale_from < 0 ? cycle : stale_from;
+        stale_to = cycle;
+        EXPECT_NE(w.find("reported 10, truth 12"), std::string::npos) << w;
+    }
+    ASSERT_GE(stale_from, 3230);
+    std::cout << "\nr10 reported as its old type from " << stale_from << " to " << stale_to << "\n";
+    // r10 first moves cleanly as type 12 at 3302 (see the table above).
+    EXPECT_LE(stale_to, 3302 + 20);
 }
 
 // ---------------------------------------------------------------------------------------
