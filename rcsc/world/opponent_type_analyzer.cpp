@@ -39,6 +39,10 @@ constexpr double kFieldClampClearance = 0.1;
 // Beyond the referee's clearance radius and the penalty area: room for a collision with a
 // player the referee then moved (two body radii plus a player's step).
 constexpr double kRefereeMoveClearance = 2.5;
+// Velocity components below this square to less than half the smallest subnormal double, so
+// a speed computed from them is 0. The captures show velocities decaying exactly, without
+// noise, only below 2.1e-162, and never above.
+constexpr double kNoiselessSpeed = 1e-163;
 // Anything larger is no position or velocity of a real view.
 constexpr double kMaxCoordinate = 1e4;
 
@@ -681,6 +685,11 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
 
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Body& before,
                                                                        const Body& after) const {
+    // Only where the server's noise vanishes: its length, player_rand times the speed, comes
+    // from the squared components, which round to zero below this.
+    if (!(std::fabs(before.vel.x) < kNoiselessSpeed && std::fabs(before.vel.y) < kNoiselessSpeed)) {
+        return TypeMask();
+    }
     Interval decay{0.0, std::numeric_limits<double>::infinity()};
     bool informative = false;
     const double axes[2][4] = {{before.vel.x, before.vel_err.x, after.vel.x, after.vel_err.x},

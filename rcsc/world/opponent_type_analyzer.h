@@ -54,16 +54,18 @@ namespace rcsc {
 //     largest direction rate); the velocity cap only shortens that change. The smallest
 //     change that explains the displacement, given the noise bound, is compared with it.
 //     (Effort never exceeds the type's effort_max after a type change.) Not used with wind.
-//  3. Free decay of the velocity. A player that neither dashed nor collided keeps
-//     u_t = decay * u_{t-1} exactly (the captures show no noise then; a dash always adds
-//     noise of up to 10 %). A standing player's velocity decays towards zero this way even
-//     when its position no longer changes in the 6 printed digits. Since one step could fit
-//     a type by chance, two consecutive steps of one type change must both fit: the types
-//     that fit both are the evidence. Used in every mode in which objects move (not before
-//     kick-off, not at time over, not in the penalty shoot-out), with the same collision
-//     checks as above; the repeated cycles of a frozen clock are used only when the decays
-//     of the type set are such that a lost view (two steps, decay squared) cannot fit any
-//     type.
+//  3. Free decay of the velocity. A player that neither dashed nor collided and got no noise
+//     keeps u_t = decay * u_{t-1} exactly. The noise (up to player_rand times the speed) is
+//     absent only when the speed's squared components round to zero, i.e. below 1e-163 per
+//     component: the captures show exact decay exactly there and never above. So a player
+//     that stood still long enough is known by its velocity's decay even though its position
+//     no longer changes in the 6 printed digits (and a substitute who never moves is
+//     identified this way). Two consecutive steps of one type change must both fit (a dash
+//     of negligible power could bend one): the types that fit both are the evidence. Used in
+//     every mode in which objects move (not before kick-off, not at time over, not in the
+//     penalty shoot-out), with the same collision checks as above; the repeated cycles of a
+//     frozen clock are used only when the decays of the type set are such that a lost view
+//     (two steps, decay squared) cannot fit any type.
 //  4. A successful kick. The 'k' flag says the player issued a kick in the previous cycle,
 //     even one that missed. The kick is taken as successful only when, in a play_on step, the
 //     ball's own motion was free (its velocity is ball_decay times its displacement, it is

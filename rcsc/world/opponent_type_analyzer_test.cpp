@@ -619,25 +619,41 @@ TEST_F(AnalyzerTest, SetPlaysFarFromTheBallCount) {
 }
 
 // A standing player: its position no longer changes in six digits, but its velocity still
-// decays. One step could fit by chance; two in a row are needed.
+// decays. One step could fit by chance; two in a row are needed. Exact decay is evidence
+// only where the server's noise vanishes (speeds below 1e-163): above, the same numbers
+// would be a coincidence of dash and noise.
 TEST_F(AnalyzerTest, AStandingPlayerIsKnownByTheDecayOfItsVelocity) {
-    analyzer.handleTypeChanged(6, GameTime(10, 0));
-    opponent(6).pos = Vector2D(33.1171, -7.76469);
-    Vector2D v(-2.7638e-276, 7.54045e-277);
-    opponent(6).vel = v;
-    see();
-    for (int k = 0; k < 2; ++k) {
-        v = Vector2D(printed(v.x * 0.35), printed(v.y * 0.35));
+    const struct {
+        Vector2D vel;
+        int after_one;
+        int after_two;
+    } cases[] = {
+        {Vector2D(-2.7638e-276, 7.54045e-277), Hetero_Unknown, 2},
+        {Vector2D(-2.7638e-170, 7.54045e-171), Hetero_Unknown, 2},
+        {Vector2D(-2.7638e-6, 7.54045e-7), Hetero_Unknown, Hetero_Unknown},
+        {Vector2D(0.0, 7.54045e-200), Hetero_Unknown, 2},  // one axis is enough
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        analyzer.handleTypeChanged(6, GameTime(10, 0));
+        opponent(6).pos = Vector2D(33.1171, -7.76469);
+        Vector2D v = c.vel;
         opponent(6).vel = v;
-        step();
-        EXPECT_EQ(analyzer.typeOf(6), k == 0 ? Hetero_Unknown : 2) << k;
+        see();
+        for (int k = 0; k < 2; ++k) {
+            v = Vector2D(printed(v.x * 0.35), printed(v.y * 0.35));
+            opponent(6).vel = v;
+            step();
+            EXPECT_EQ(analyzer.typeOf(6), k == 0 ? c.after_one : c.after_two)
+                << c.vel.x << " " << k;
+        }
     }
 }
 
 TEST_F(AnalyzerTest, FrozenClockRepeatsAreStepsForTheVelocity) {
     mode = GameMode(GameMode::AfterGoal_, LEFT);
     analyzer.handleTypeChanged(6, GameTime(10, 0));
-    Vector2D v(1e-9, -2e-9);
+    Vector2D v(1e-200, -2e-200);
     opponent(6).vel = v;
     see();
     for (int k = 0; k < 2; ++k) {
