@@ -671,7 +671,10 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
             continue;
         }
         if (motion_bounds) {
-            if (disp_lo > (1.0 + M_player_rand_hi) * lim.speed_max_hi * slack) {
+            // Without a dash the old velocity goes uncapped: it may exceed the cap of a type
+            // the player was just given.
+            const double cap = std::max(lim.speed_max_hi, vel_before_hi);
+            if (disp_lo > (1.0 + M_player_rand_hi) * cap * slack) {
                 continue;
             }
             if (vel_before_hi <= lim.speed_max_lo && accel_lo > lim.accel_max_hi * slack) {

@@ -48,8 +48,9 @@ namespace rcsc {
 //     players (5 m outside the pitch). One such step pins the decay to about 1e-4 (1e-5 near
 //     the centre spot), which singles out a type in most type sets.
 //  2. Speed and acceleration of the same step. The velocity before the noise is at most the
-//     type's player_speed_max, and the noise adds at most player_rand times its length, so
-//     |x_t - x_{t-1}| <= (1 + player_rand) * player_speed_max. The dash changed the velocity
+//     type's player_speed_max (or, without a dash, the old velocity), and the noise adds at
+//     most player_rand times its length, so |x_t - x_{t-1}| <= (1 + player_rand) * that
+//     speed. The dash changed the velocity
 //     by at most min(player_accel_max, max_dash_power * dash_power_rate * effort_max * the
 //     largest direction rate); the velocity cap only shortens that change. The smallest
 //     change that explains the displacement, given the noise bound, is compared with it.

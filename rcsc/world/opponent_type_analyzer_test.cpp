@@ -608,6 +608,47 @@ TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
     }
 }
 
+// Type 3 decays like type 1 but is slower: what the step demands of the dash or of the
+// speed cap tells them apart.
+TEST_F(AnalyzerTest, MotionBoundsRuleOutTypesThatCannotMoveSoFast) {
+    const struct {
+        const char* what;
+        const char* type3;
+        Vector2D vel_before;
+        Vector2D step;
+    } cases[] = {
+        // From standstill 0.55 m needs an acceleration of at least 0.5; type 3 has 0.4.
+        {"acceleration", "(player_type (id 3)(player_decay 0.45)(dash_power_rate 0.004))",
+         Vector2D(0.0, 0.0), Vector2D(0.55, 0.0)},
+        // 0.9 m exceeds 1.1 x 0.7, the most type 3's cap and the noise allow.
+        {"speed", "(player_type (id 3)(player_decay 0.45)(player_speed_max 0.7))",
+         Vector2D(0.45, 0.0), Vector2D(0.9, 0.0)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        setTypes({"(player_type (id 1)(player_decay 0.45))",
+                  "(player_type (id 2)(player_decay 0.35))", c.type3});
+        analyzer.reset();
+        analyzer.handleTypeChanged(4, GameTime(10, 0));
+        opponent(4).vel = c.vel_before;
+        see();
+        move(4, c.step, 0.45);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), 1) << c.what;
+        // A gentler step leaves both.
+        SetUp();
+        setTypes({"(player_type (id 1)(player_decay 0.45))",
+                  "(player_type (id 2)(player_decay 0.35))", c.type3});
+        analyzer.reset();
+        analyzer.handleTypeChanged(4, GameTime(10, 0));
+        opponent(4).vel = c.vel_before;
+        see();
+        move(4, c.vel_before + Vector2D(0.2, 0.1), 0.45);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown) << c.what;
+    }
+}
+
 TEST_F(AnalyzerTest, SetPlaysFarFromTheBallCount) {
     mode = GameMode(GameMode::CornerKick_, RIGHT);
     ball_pos = Vector2D(52.5, -34.0);
