@@ -151,6 +151,9 @@ std::vector<OutDatagram> PracticeServer::takeOutgoing() {
     }
     flushBatch();
     M_pending.clear();
+    if (M_finished) {
+        writeEnd();
+    }
     std::vector<OutDatagram> out;
     out.swap(M_outgoing);
     return out;
@@ -618,9 +621,22 @@ void PracticeServer::finish(const std::string& reason) {
         return;
     }
     M_finished = true;
-    M_record.line(M_match->time(), "\"event\":\"end\",\"reason\":" + MatchRecord::quote(reason) +
-                                       ",\"score_l\":" + std::to_string(M_match->score(LEFT)) +
-                                       ",\"score_r\":" + std::to_string(M_match->score(RIGHT)));
+    M_end_reason = reason;
+    if (M_pending.empty()) {
+        writeEnd();
+    }
+    // Otherwise the end line follows the last datagrams, when they are taken.
+}
+
+void PracticeServer::writeEnd() {
+    if (M_end_written) {
+        return;
+    }
+    M_end_written = true;
+    M_record.line(M_match->time(),
+                  "\"event\":\"end\",\"reason\":" + MatchRecord::quote(M_end_reason) +
+                      ",\"score_l\":" + std::to_string(M_match->score(LEFT)) +
+                      ",\"score_r\":" + std::to_string(M_match->score(RIGHT)));
     M_record.flush();
 }
 

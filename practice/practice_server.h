@@ -136,6 +136,7 @@ class PracticeServer {
     void recordTruth();
     void sendForeign();
     void noteReportedTypes(const std::string& text);
+    void writeEnd();
     int lineVersion() const;
 
     PracticeConfig M_config;
@@ -175,6 +176,8 @@ class PracticeServer {
     };
     std::vector<Tile> M_tiles;  // distinct accepted positions
     bool M_finished = false;
+    bool M_end_written = false;
+    std::string M_end_reason;
 };
 
 }  // namespace practice

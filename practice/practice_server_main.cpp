@@ -49,15 +49,16 @@ int main(int argc, char** argv) {
         std::cerr << "practice_server: " << error << std::endl;
         return 1;
     }
-    // The first line is the port, so that a test that asked for --port 0 can find us.
-    std::cout << "port " << loop.port() << std::endl;
-
+    // Before the port is announced: whoever reads it may signal us at once.
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // The first line is the port, so that a test that asked for --port 0 can find us.
+    std::cout << "port " << loop.port() << std::endl;
 
     loop.run(stop_requested);
     server.finish(stop_requested ? "signal"
