@@ -337,7 +337,15 @@ int GlobalWorldModel::onFieldCount(int type) const {
 
 std::vector<int> GlobalWorldModel::availablePlayerTypeId() const {
     const PlayerParam& pp = PlayerParam::i();
+    const ServerParam& sp = ServerParam::i();
     std::vector<int> ids;
+    // From the end of normal and extra time on (the penalty shoot-out, or time over when no
+    // shoot-out follows) the server refuses every change.
+    const long all_time = static_cast<long>(sp.actualHalfTime()) * sp.nrNormalHalfs() +
+                          static_cast<long>(sp.actualExtraHalfTime()) * sp.nrExtraHalfs();
+    if (sp.halfTime() >= 0 && M_time.cycle() >= all_time && M_kicked_off) {
+        return ids;
+    }
     // The default type exists on every server, whatever player_types says.
     for (int type = 0; type < std::max(pp.playerTypes(), 1); ++type) {
         if (isExempt(type)) {

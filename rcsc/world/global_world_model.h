@@ -107,8 +107,9 @@ class GlobalWorldModel {
     int theirPlayerTypeId(int unum) const;
 
     // The type ids the server would accept now for one of our players (its rules on types
-    // used up and on the number of players of a type on the field), ascending. The limit
-    // on substitutions is not applied here: see ourSubstituteCount().
+    // used up and on the number of players of a type on the field, and none from the end of
+    // normal and extra time on), ascending. The limit on substitutions is not applied here:
+    // see ourSubstituteCount(); nor the rule against changes in play_on.
     std::vector<int> availablePlayerTypeId() const;
     int ourSubstituteCount() const { return M_our_substitute_count; }
     int theirSubstituteCount() const { return M_their_substitute_count; }

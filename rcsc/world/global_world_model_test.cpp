@@ -233,3 +233,21 @@ TEST_F(WorldTest, TeammatesRecoveryFromWhatTheySay) {
 
 }  // namespace
 }  // namespace rcsc
+
+namespace rcsc {
+namespace {
+
+TEST_F(WorldTest, NoTypeIsAvailableOnceNormalAndExtraTimeAreOver) {
+    ASSERT_TRUE(ServerParam::instance().parse("(server_param (half_time 30)(nr_extra_halfs 0))"));
+    see(0);
+    kickOff();
+    see(599);
+    EXPECT_FALSE(world.availablePlayerTypeId().empty());
+    see(600);  // time over: the server would answer cannot_sub_while_penalty_shootouts
+    EXPECT_TRUE(world.availablePlayerTypeId().empty());
+    ASSERT_TRUE(ServerParam::instance().parse("(server_param (nr_extra_halfs 2))"));
+    EXPECT_FALSE(world.availablePlayerTypeId().empty());  // extra time to come
+}
+
+}  // namespace
+}  // namespace rcsc

@@ -1,0 +1,248 @@
+// The coach binary against the practice server, over UDP on loopback: whole matches, in both
+// of the server's modes, with and without faults on the wire.
+
+#include "tests/support/child_process.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A practice match: the server's options, then the coach against it; the record is read
+// back when both have ended.
+struct MatchRun {
+    std::vector<std::string> server_args;
+    std::vector<nlohmann::json> record;
+    std::string coach_out;
+    std::string coach_err;
+    int coach_status = -2;
+    int server_status = -2;
+
+    void run() {
+        char dir[] = "/tmp/coach-match-XXXXXX";
+        const std::string work = ::mkdtemp(dir);
+        const std::string record_path = work + "/match.jsonl";
+        std::vector<std::string> args = {"--port", "0", "--quiet", "--record", record_path};
+        args.insert(args.end(), server_args.begin(), server_args.end());
+        testsupport::ChildProcess server;
+        ASSERT_TRUE(server.start(TAVORASKEL_PRACTICE_BIN, args));
+        int port = 0;
+        ASSERT_TRUE(server.readUntil(
+            [&port](const std::string& out, const std::string&) {
+                return std::sscanf(out.c_str(), "port %d\n", &port) == 1 &&
+                       out.find('\n') != std::string::npos;
+            },
+            10000))
+            << server.err();
+        testsupport::ChildProcess coach;
+        ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN,
+                                {"--host", "127.0.0.1", "--port", std::to_string(port),
+                                 "--server_wait_seconds", "2", "--log_dir", work}));
+        coach_status = coach.wait(120000);
+        server_status = server.wait(30000);
+        coach_out = coach.out();
+        coach_err = coach.err();
+        std::ifstream in(record_path);
+        for (std::string line; std::getline(in, line);) {
+            record.push_back(nlohmann::json::parse(line));
+        }
+        std::system(("rm -rf " + work).c_str());
+    }
+
+    // The events of a kind, in order.
+    std::vector<nlohmann::json> events(const std::string& name) const {
+        std::vector<nlohmann::json> out;
+        for (const nlohmann::json& j : record) {
+            if (j.value("event", "") == name) {
+                out.push_back(j);
+            }
+        }
+        return out;
+    }
+    // The first cycle at which the play mode left before_kick_off.
+    long kickOff() const {
+        for (const nlohmann::json& e : events("playmode")) {
+            if (e["mode"] != "before_kick_off") {
+                return e["t"].get<long>();
+            }
+        }
+        return -1;
+    }
+};
+
+bool parseChange(const std::string& msg, int& unum, int& type) {
+    char tail = 0;
+    return std::sscanf(msg.c_str(), "(change_player_type %d %d%c", &unum, &type, &tail) == 3 &&
+           tail == ')';
+}
+
+// What every match must show, whatever the mode and the faults.
+void checkMatch(const MatchRun& m) {
+    ASSERT_FALSE(m.record.empty());
+    EXPECT_EQ(m.coach_status, 0) << m.coach_err;
+    EXPECT_EQ(m.coach_err.find("Killed"), std::string::npos);
+    const std::vector<nlohmann::json> ends = m.events("end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0]["reason"], "time_over");
+
+    // The first substitution: the goalie to the default type, then the ten field players in
+    // the fill order, before kick-off, all accepted, each announced.
+    const std::vector<int> order = {1, 11, 2, 3, 10, 9, 6, 4, 5, 7, 8};
+    std::vector<int> unums;
+    std::vector<int> types;
+    for (const nlohmann::json& e : m.events("type_change")) {
+        if (e["by"] == "coach" && !e["substitution"].get<bool>()) {
+            unums.push_back(e["unum"].get<int>());
+            types.push_back(e["type"].get<int>());
+        }
+    }
+    ASSERT_EQ(unums, order);
+    EXPECT_EQ(types[0], 0);
+    EXPECT_EQ(std::set<int>(types.begin(), types.end()).size(), 11u);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_NE(m.coach_out.find("Tavoraskel coach: change player " + std::to_string(order[i]) +
+                                   " to type " + std::to_string(types[i]) + "\n"),
+                  std::string::npos);
+    }
+
+    // Every tile of the built-in logo accepted before kick-off.
+    std::set<std::pair<int, int>> tiles;
+    const long kick_off = m.kickOff();
+    for (const nlohmann::json& e : m.events("tile")) {
+        EXPECT_LT(e["t"].get<long>(), kick_off + 1);
+        tiles.emplace(e["x"].get<int>(), e["y"].get<int>());
+    }
+    EXPECT_EQ(tiles.size(), 92u);
+
+    // Replay the truth: no type change the server refused for a reason the coach could have
+    // known; substitutions only from normal time - 500, in stoppages, of tired players,
+    // within the limit; every reported opponent type right at the time it was said.
+    const long normal_time = 600;
+    int substitutions = 0;
+    std::string substitution_list;
+    std::array<double, 11> recovery{};
+    std::array<int, 11> their_types{};
+    std::string mode = "before_kick_off";
+    long cycle = 0;
+    int reports = 0;
+    for (const nlohmann::json& j : m.record) {
+        if (j.contains("truth")) {
+            cycle = j["t"].get<long>();
+            mode = j["truth"]["mode"].get<std::string>();
+            for (int u = 0; u < 11; ++u) {
+                recovery[u] = j["truth"]["l"][u][2].get<double>();
+                their_types[u] = j["truth"]["r"][u][0].get<int>();
+            }
+            continue;
+        }
+        const std::string msg = j.value("msg", "");
+        if (j.value("dir", "") == "in" &&
+            (msg.rfind("(warning", 0) == 0 || msg.rfind("(error", 0) == 0)) {
+            substitution_list += "[" + msg + " at " + std::to_string(cycle) + "] ";
+        }
+        if (j.value("dir", "") == "in" && !j.contains("fault")) {
+            for (const char* refusal :
+                 {"(warning no_left_of_that_type)", "(warning max_of_that_type_on_field)",
+                  "(warning no_subs_left)", "(warning cannot_sub_while_playon)",
+                  "(error out_of_range_player_type)", "(warning no_such_player)"}) {
+                EXPECT_NE(msg, refusal) << "at " << cycle;
+            }
+        }
+        if (j.value("dir", "") != "out") {
+            continue;
+        }
+        int unum = 0;
+        int type = 0;
+        if (parseChange(msg, unum, type) && cycle > 0) {
+            ++substitutions;
+            substitution_list += msg + " at " + std::to_string(cycle) + "; ";
+            EXPECT_GE(cycle, normal_time - 500);
+            EXPECT_NE(mode, "play_on");
+            EXPECT_LT(recovery[unum - 1], 0.998) << "player " << unum << " at " << cycle;
+        }
+        const std::string head = "(say (freeform \"(player_types ";
+        if (msg.rfind(head, 0) == 0) {
+            ++reports;
+            std::istringstream pairs(msg.substr(head.size()));
+            for (int u = 1; u <= 11; ++u) {
+                char open = 0;
+                char close = 0;
+                int n = 0;
+                int t = 0;
+                pairs >> open >> n >> t >> close;
+                EXPECT_EQ(n, u);
+                if (t != -1) {
+                    EXPECT_EQ(t, their_types[u - 1]) << "opponent " << u << " at " << cycle;
+                }
+            }
+        }
+    }
+    EXPECT_LE(substitutions, 3) << substitution_list;
+    EXPECT_GE(reports, 1);
+}
+
+class PracticeMatch : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PracticeMatch, CoachDoesItsWork) {
+    MatchRun m;
+    m.server_args = {"--half_time", "30", "--seed", "7"};
+    if (std::string(GetParam()) == "synch") {
+        m.server_args.insert(m.server_args.end(), {"--synch", "on", "--synch_bko_sleep_ms", "2"});
+    } else {
+        m.server_args.insert(m.server_args.end(), {"--synch", "off", "--cycle_ms", "4"});
+    }
+    m.run();
+    checkMatch(m);
+    // The opponents' coach substituted late in the match: the coach told the new types.
+    int their_substitutions = 0;
+    for (const nlohmann::json& e : m.events("type_change")) {
+        their_substitutions += e["by"] == "opponent_coach" && e["substitution"].get<bool>();
+    }
+    EXPECT_GE(their_substitutions, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PracticeMatch, ::testing::Values("synch", "realtime"));
+
+// Faults on the way to the coach: it runs to the end, and its decisions still reach the
+// server. A datagram from a stranger's port changes nothing it believes.
+class FaultyWire : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(FaultyWire, CoachKeepsWorking) {
+    MatchRun m;
+    // A lost (think) costs the server's wait for (done): keep it short.
+    m.server_args = {
+        "--half_time",        "30", "--seed", "11", "--synch", "on", "--synch_bko_sleep_ms", "2",
+        "--synch_timeout_ms", "50"};
+    for (const char* a : GetParam()) {
+        m.server_args.push_back(a);
+    }
+    m.run();
+    checkMatch(m);
+    std::size_t faults = 0;
+    for (const nlohmann::json& j : m.record) {
+        faults += j.contains("fault");
+    }
+    EXPECT_GT(faults, 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyWire,
+                         ::testing::Values(std::vector<const char*>{"--drop", "0.05"},
+                                           std::vector<const char*>{"--duplicate", "0.05"},
+                                           std::vector<const char*>{"--reorder", "0.05"},
+                                           std::vector<const char*>{"--garble", "0.05"},
+                                           std::vector<const char*>{"--foreign", "5"}),
+                         [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
+                             return std::string(info.param[0] + 2);
+                         });
+
+}  // namespace
