@@ -466,6 +466,11 @@ double printed(double v) {
 class AnalyzerTest : public ::testing::Test {
   public:
     void SetUp() override {
+        players = {};
+        hidden = {};
+        ball_vel = Vector2D();
+        cycle = 10;
+        stopped = 0;
         ServerParam::instance().setDefaults();
         PlayerParam::instance().setDefaults();
         PlayerTypeSet::instance().clear();
@@ -596,7 +601,7 @@ TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
          nothing},
         {"a goal post", [](AnalyzerTest& t) { t.opponent(4).pos = Vector2D(51.5, 7.0); }, nothing},
     };
-    for (const Case& c : cases) {
+    const auto run = [this](const Case& c) {
         SetUp();
         analyzer.handleTypeChanged(4, GameTime(10, 0));
         c.before(*this);
@@ -604,7 +609,11 @@ TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
         move(4, Vector2D(0.5, 0.3), 0.45);
         c.during(*this);
         step();
-        EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown) << c.what;
+        return analyzer.typeOf(4);
+    };
+    EXPECT_EQ(run(Case{"nothing", nothing, nothing}), 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c), Hetero_Unknown) << c.what;
     }
 }
 
