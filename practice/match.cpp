@@ -410,7 +410,11 @@ void Match::kick(SimPlayer& p, double power, double direction) {
     const double noise = t.kick_rand * power / M_c.maxpower;
     std::uniform_real_distribution<double> u(-noise, noise);
     if (noise > 0.0) {
-        accel += Vector2D(u(M_rng), u(M_rng));
+        // One draw a statement: the order of a call's arguments is the compiler's choice, and
+        // the same seed must give the same match whoever built the server.
+        const double nx = u(M_rng);
+        const double ny = u(M_rng);
+        accel += Vector2D(nx, ny);
     }
     M_ball.accel += accel;
     M_last_toucher = p.side;
@@ -542,7 +546,9 @@ void Match::moveObjects() {
         }
         const double v = vel.r();
         if (v > 0.0 && rand > 0.0) {
-            vel += unitVector(angle(M_rng)) * (unit(M_rng) * rand * v);
+            const double direction = angle(M_rng);
+            const double length = unit(M_rng) * rand * v;
+            vel += unitVector(direction) * length;
         }
         pos += vel;
         vel *= decay;

@@ -5,10 +5,12 @@
 #include "practice/in_process_coach.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <sstream>
 
 namespace practice {
 namespace {
@@ -120,41 +122,50 @@ TEST(OpponentCoach, TypesItsTeamThenSubstitutesLateAtStoppages) {
     PracticeConfig c;
     c.kick_off_wait = 20;
     c.half_time = 100;
-    PracticeServer server(c);
+    std::ostringstream record;
+    PracticeServer server(c, &record);
     server.connectPlayers();
     InProcessCoach coach(server);
     coach.send("(init Tavoraskel (version 19))");
     coach.runUntil([&] { return server.over(); });
 
-    std::vector<int> before_kick_off;  // unums announced as changed before the kick-off
-    std::vector<std::pair<long, int>> later;
+    // Our coach hears of each change, without the type.
+    int notices_before_kick_off = 0;
+    int notices = 0;
     bool kicked_off = false;
-    long time = 0;
     for (const std::string& m : coach.textsSince(0)) {
-        if (m == "(hear 0 referee kick_off_l)") {
-            kicked_off = true;
-        }
-        if (m.rfind("(hear ", 0) == 0) {
-            time = std::stol(m.substr(6));
-        }
+        kicked_off |= m == "(hear 0 referee kick_off_l)";
         int unum = 0;
         char close = 0;
         if (std::sscanf(m.c_str(), "(change_player_type %d%c", &unum, &close) == 2 &&
             close == ')') {
-            (kicked_off ? later.emplace_back(time, unum), void() : before_kick_off.push_back(unum));
+            ++notices;
+            notices_before_kick_off += kicked_off ? 0 : 1;
         }
     }
-    ASSERT_EQ(before_kick_off.size(), 11u);
+    EXPECT_EQ(notices_before_kick_off, 11);
+    EXPECT_EQ(notices, 14);
+
     std::set<int> types;
     for (int u = 1; u <= 11; ++u) {
         types.insert(server.opponentCoach().initialTypes()[static_cast<std::size_t>(u - 1)]);
     }
     EXPECT_EQ(types.size(), 11u);  // pt_max 1: all different
-    ASSERT_EQ(later.size(), 3u);
-    for (const auto& [t, unum] : later) {
-        EXPECT_GE(t, server.match().normalTime() * 7 / 10);
-        EXPECT_GE(unum, 2);
+
+    std::istringstream lines(record.str());
+    std::string line;
+    int substitutions = 0;
+    while (std::getline(lines, line)) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        if (j.value("event", "") == "type_change" && j["by"] == "opponent_coach" &&
+            j["substitution"] == true) {
+            ++substitutions;
+            EXPECT_GE(j["t"].get<long>(), server.match().normalTime() * 7 / 10);
+            EXPECT_NE(j["unum"], 1);
+            EXPECT_EQ(types.count(j["type"].get<int>()), 0u);  // a type never used before
+        }
     }
+    EXPECT_EQ(substitutions, 3);
     EXPECT_EQ(server.match().tally(RIGHT).substitutions(), 3);
 }
 

@@ -169,8 +169,9 @@ void PlayerBrain::decideKick(SimPlayer& p) {
     // a coach acts in.
     auto wingTarget = [&](double ahead_min, double ahead_max, double wide_min, double wide_max) {
         const double side = uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0;
-        return Vector2D(p.pos.x + attackSign(p) * uniform(ahead_min, ahead_max),
-                        side * uniform(wide_min, wide_max));
+        const double ahead = uniform(ahead_min, ahead_max);
+        const double wide = uniform(wide_min, wide_max);
+        return Vector2D(p.pos.x + attackSign(p) * ahead, side * wide);
     };
     const double choice = uniform(0.0, 1.0);
     if (ahead_x < -20.0) {
