@@ -27,6 +27,7 @@ namespace practice {
 //       "type_change"  "side", "unum", "type", "by" ("coach", "opponent_coach",
 //                      "kick_off"), "substitution" (true once the clock has started)
 //       "tile"         "x", "y", "xpm" (the strings of an accepted tile)
+//       "freeform_said" "text": a freeform message the server accepted
 //       "freeform"     "text", "said" (when the coach said it), "delivered" (when the
 //                      players heard it)
 //       "end"          "reason" ("time_over", "signal", "waiting_too_long"), "score_l",

@@ -1,5 +1,24 @@
 // practice_server: a stand-in for the simulation server's online-coach side, for tests and
-// the demo. Options and the record format: practice/README.md, `practice_server --help`.
+// the demo. It plays a match of 22 simulated players and serves the left team's coach over
+// UDP on 127.0.0.1.
+//
+// Output: the first line on stdout is "port N" (the init port, also for --port 0); with
+// --summary a summary follows at the end. Exit status 0 at the end of a match (time over,
+// SIGINT/SIGTERM, a coach that stopped answering), 1 if a socket cannot be bound, 2 for a
+// bad option or value (one line on stderr).
+//
+// Options (`practice_server --help` lists them with their defaults):
+//   --port --team_l --team_r --players_delay --version         connection
+//   --seed --synch --cycle_ms --synch_bko_sleep_ms --synch_timeout_ms --half_time
+//   --nr_normal_halfs --nr_extra_halfs --extra_half_time --kick_off_wait --connect_wait
+//   --wait_for_coach --game_over_wait --drop_ball_time --subs_max --pt_max
+//   --allow_mult_default_type --player_types --say_coach_cnt_max  the match
+//   --drop --duplicate --reorder --garble --foreign             faults towards the coach
+//   --record FILE --summary --quiet --help                      output
+//
+// The record written by --record (JSON lines: every datagram, the truth of every step, the
+// type changes, tiles, freeform messages and the final score) is described in
+// practice/match_record.h; practice/README.md describes both at length.
 #include "practice/practice_config.h"
 #include "practice/practice_server.h"
 #include "practice/server_loop.h"

@@ -97,8 +97,7 @@ void ServerLoop::pumpUntil(Clock::time_point deadline, const volatile std::sig_a
         if (M_coach.isOpen()) {
             fds[n++] = pollfd{M_coach.fd(), POLLIN, 0};
         }
-        const int ready =
-            ::poll(fds, n, static_cast<int>(std::max<long>(wait, 0) + (wait == 0 ? 0 : 0)));
+        const int ready = ::poll(fds, n, static_cast<int>(std::max<long>(wait, 0)));
         if (ready <= 0) {
             continue;
         }
