@@ -502,7 +502,9 @@ TEST(TiredSubstitution, WindowOpensFiveHundredCyclesBeforeTheEnd) {
     m.referee("penalty_setup_l");
     EXPECT_TRUE(m.step(1502).empty());
     m.referee("free_kick_r");
-    EXPECT_EQ(changedPlayers(m.step(2100)), (std::vector<int>{5}));
+    EXPECT_TRUE(m.step(2100).empty());  // no extra time: the server takes no more changes
+    m.h.feed("(server_param (nr_extra_halfs 2)(extra_half_time 100))");
+    EXPECT_EQ(changedPlayers(m.step(2101)), (std::vector<int>{5}));  // extra time
 }
 
 TEST(TiredSubstitution, ThresholdIsTwoThousandthsBelowTheInitialRecovery) {

@@ -2,6 +2,7 @@
 
 #include <rcsc/common/game_mode.h>
 #include <rcsc/param/player_param.h>
+#include <rcsc/param/server_param.h>
 
 #include "tests/support/fixtures.h"
 #include "tests/support/in_process_coach.h"
@@ -188,8 +189,12 @@ TEST_P(ReplayTest, WorldModelFollowsTheServer) {
         }
         ASSERT_EQ(s.our_types, snapshotTypes(truth, c.side, cycle)) << "at " << s.time;
         ASSERT_EQ(s.substitutions, substitutions) << "at " << s.time;
+        // From the end of normal and extra time on the server refuses every change.
+        const ServerParam& sp = ServerParam::i();
+        const bool over = cycle >= sp.actualHalfTime() * sp.nrNormalHalfs() +
+                                       sp.actualExtraHalfTime() * sp.nrExtraHalfs();
         std::vector<int> available;
-        for (int t = 0; t < type_count; ++t) {
+        for (int t = 0; t < type_count && !over; ++t) {
             if (used[t] < pt_max && on_field[t] < pt_max) {
                 available.push_back(t);
             }

@@ -60,7 +60,7 @@ int GlobalWorldModel::theirPlayerTypeId(int unum) const {
     if (M_their_known[unum - 1] != Hetero_Unknown) {
         return M_their_known[unum - 1];
     }
-    return M_their_changed[unum - 1] ? M_analyzer.typeOf(unum) : Hetero_Default;
+    return M_analyzer.typeOf(unum);
 }
 
 void GlobalWorldModel::setTheirPlayerTypeId(int unum, int type) {
@@ -263,7 +263,6 @@ void GlobalWorldModel::updateTheirPlayerType(int unum) {
     if (!validUnum(unum)) {
         return;
     }
-    M_their_changed[unum - 1] = true;
     M_their_known[unum - 1] = Hetero_Unknown;
     M_analyzer.handleTypeChanged(unum, M_time);
     M_their_players[unum - 1].setType(theirPlayerTypeId(unum));

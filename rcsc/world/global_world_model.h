@@ -102,8 +102,8 @@ class GlobalWorldModel {
 
     // Our player's type, as the server last told (or as we asked, while unanswered).
     int ourPlayerTypeId(int unum) const;
-    // An opponent's type: 0 until the server says it changed, then Hetero_Unknown until the
-    // movement analysis identifies it.
+    // An opponent's type: 0 until the server says it changed (or its movement shows that a
+    // notice was lost), then Hetero_Unknown until the movement analysis identifies it.
     int theirPlayerTypeId(int unum) const;
 
     // The type ids the server would accept now for one of our players (its rules on types
@@ -171,7 +171,6 @@ class GlobalWorldModel {
     std::vector<int> M_used;  // per type id: times given out since the first kick-off
     std::deque<PendingChange> M_pending;
     int M_our_substitute_count = 0;
-    std::array<bool, MAX_PLAYER> M_their_changed{};
     std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view
     int M_their_substitute_count = 0;
     OpponentTypeAnalyzer M_analyzer;

@@ -595,9 +595,6 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
 void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const View& prev,
                                            const View& cur) {
     Opponent& o = M_opponents[static_cast<std::size_t>(index)];
-    if (!o.changed) {
-        return;
-    }
     const Body& b0 = prev.opponents[static_cast<std::size_t>(index)];
     const Body& b1 = cur.opponents[static_cast<std::size_t>(index)];
     if (!prev.valid || !b0.present || !b1.present) {
@@ -612,9 +609,19 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     const bool clear =
         !flagged && (displacement_step || decay_step) && isClearOfCollisions(cur, index);
 
+    // An opponent without a notice is of the default type, unless the notice was lost: its
+    // movement is checked against that type all the same.
+    const auto take = [&](const TypeMask& evidence) {
+        if (o.changed) {
+            applyEvidence(o, evidence);
+        } else {
+            checkDefaultType(o, evidence, cur);
+        }
+    };
+
     // 1, 2: the step's displacement.
     if (clear && displacement_step) {
-        applyEvidence(o, displacementEvidence(b0, b1));
+        take(displacementEvidence(b0, b1));
     }
 
     // 3: free decay of the velocity over two consecutive steps.
@@ -622,7 +629,7 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         const TypeMask mask = freeDecayEvidence(b0, b1);
         if (mask.any()) {
             if (o.r2_view == M_view_count - 1) {
-                applyEvidence(o, mask & o.r2_mask);
+                take(mask & o.r2_mask);
             }
             o.r2_mask = mask;
             o.r2_view = M_view_count;
@@ -635,8 +642,35 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
 
     // 4: a successful kick.
     if (step.ball_kicked && b1.kicking && !flagged) {
-        applyEvidence(o, kickEvidence(b0, prev));
+        take(kickEvidence(b0, prev));
     }
+}
+
+void OpponentTypeAnalyzer::checkDefaultType(Opponent& opponent, const TypeMask& evidence,
+                                            const View& cur) {
+    if (evidence.none() || (evidence & M_all_types) == M_all_types) {
+        return;  // disturbed, or rules nothing out
+    }
+    if (evidence.test(static_cast<std::size_t>(Hetero_Default))) {
+        opponent.conflicts = 0;
+        return;
+    }
+    if (++opponent.conflicts < kConflictsToStartOver) {
+        return;
+    }
+    // Its movement ruled the default type out three times running: the server changed its
+    // type and the notice did not reach us. When and how is unknown, so nothing is counted
+    // for the server's tallies.
+    opponent.changed = true;
+    opponent.notice_seq = ++M_notice_seq;
+    opponent.after_kick_off = cur.cycle > 0;
+    opponent.confirmed_pre_kick_off = false;
+    opponent.recount_period = false;
+    opponent.recount_type = Hetero_Unknown;
+    opponent.typed_default = false;
+    opponent.sub_record = -1;
+    opponent.r2_view = -1;
+    startOver(opponent, evidence);
 }
 
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,

@@ -89,6 +89,12 @@ namespace rcsc {
 //     kept it into the match, or type 0 for an opponent on the field before the kick-off who
 //     got no notice at all. Changes at cycle 0 after the kick-off are free and count nothing.
 //
+// An opponent without a notice is of the default type by the server's rules; its movement is
+// checked all the same, and three pieces of evidence in a row that rule the default type out
+// mean that a notice was lost: the opponent then counts as changed, with those pieces as its
+// first candidates, and is identified like any other (nothing is counted for the tallies of
+// 5 and 6 for it, since when it changed is unknown).
+//
 // Structural exclusions (5, 6) are applied only when they leave some candidate. A type is
 // reported only when a single candidate is left and at least one movement (1 to 4) that
 // ruled something out agreed with it, so a lost notice cannot turn the rules alone into a
@@ -133,8 +139,9 @@ class OpponentTypeAnalyzer {
     // One see_global, in the order received. Views older than the last one are ignored.
     void update(const Snapshot& snapshot);
 
-    // The type of opponent `unum`: Hetero_Default while it has had no notice since reset(),
-    // then Hetero_Unknown until its type is identified, then the identified id.
+    // The type of opponent `unum`: Hetero_Default while it has had no notice since reset()
+    // (and its movement has not shown a lost one), then Hetero_Unknown until its type is
+    // identified, then the identified id.
     // Hetero_Unknown for numbers outside 1 .. 11.
     int typeOf(int unum) const;
 
@@ -195,7 +202,7 @@ class OpponentTypeAnalyzer {
 
     // What is known of one opponent.
     struct Opponent {
-        bool changed = false;  // some notice since reset()
+        bool changed = false;  // some notice since reset(), or a lost one found out
         long notice_seq = 0;
         bool after_kick_off = false;          // the current type came with a change at cycle > 0
         bool confirmed_pre_kick_off = false;  // a before_kick_off view at 0 followed the notice
@@ -206,8 +213,8 @@ class OpponentTypeAnalyzer {
         int sub_record = -1;                  // index into M_subs for a change after kick-off
         TypeMask candidates;
         bool supported = false;  // some discriminating movement agreed with the candidates
-        int conflicts = 0;
-        bool dirty = false;  // candidates or support changed since the last decision
+        int conflicts = 0;       // changed: against the candidates; not: against the default type
+        bool dirty = false;      // candidates or support changed since the last decision
         int identified = Hetero_Unknown;
         // Evidence 3: the types that fitted the last free-decay step, if it ended at view
         // r2_view.
@@ -234,6 +241,7 @@ class OpponentTypeAnalyzer {
     TypeMask freeDecayEvidence(const Body& before, const Body& after) const;
     TypeMask kickEvidence(const Body& kicker_before, const View& prev) const;
     void applyEvidence(Opponent& opponent, const TypeMask& evidence);
+    void checkDefaultType(Opponent& opponent, const TypeMask& evidence, const View& cur);
     void startOver(Opponent& opponent, const TypeMask& evidence);
     TypeMask structuralExclusions(int index, const View& cur) const;
     void applyStructure(const View& cur);
