@@ -451,6 +451,26 @@ TEST(OpponentTypeAnalyzerReplay, ALostNoticeIsOvercomeByTheMovement) {
     EXPECT_LE(stale_to, 3302 + 20);
 }
 
+// If the notice of a change before kick-off is lost, the opponent passes for the default type
+// until its movement rules that type out three times running; then it is identified like an
+// announced one.
+TEST(OpponentTypeAnalyzerReplay, ALostNoticeOfTheDefaultTypeIsFoundOut) {
+    Losses losses;
+    losses.notice = [](int unum, long cycle) { return unum == 4 && cycle == 0; };
+    const ReplayResult r = replayCapture("opp-s101.coach.jsonl.gz", "opp-s101.truth.json.gz",
+                                         "opp-s101, r4's typing unannounced", losses);
+    long stale_to = -1;
+    for (const std::string& w : r.wrong_ids) {
+        EXPECT_EQ(w.rfind("r4 at [", 0), 0u) << w;
+        EXPECT_NE(w.find("reported 0, truth 14"), std::string::npos) << w;
+        stale_to = std::atol(w.c_str() + 7);
+    }
+    std::cout << "\nr4 passed for type 0 until " << stale_to << "\n";
+    // r4 first moves cleanly at 620 (see the table above): a few samples later it is known.
+    EXPECT_GE(stale_to, 620);
+    EXPECT_LE(stale_to, 620 + 40);
+}
+
 // ---------------------------------------------------------------------------------------
 // Focused cases on a small type set
 // ---------------------------------------------------------------------------------------
