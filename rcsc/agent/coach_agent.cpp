@@ -226,6 +226,7 @@ void CoachAgent::handleMessage() {
     }
     // Everything that is waiting, in order; bounded so that a flood cannot starve the
     // timeout checks.
+    const std::uint64_t foreign = M_client->foreignCount();
     for (int i = 0; i < 256; ++i) {
         const int n = M_client->receiveMessage();
         if (n <= 0) {
@@ -233,8 +234,38 @@ void CoachAgent::handleMessage() {
         }
         M_last_message_time = std::chrono::steady_clock::now();
         recordMessage(M_client->message());
-        processMessage(M_client->message());
+        takeDatagram(M_client->message());
     }
+    if (M_client->foreignCount() != foreign) {
+        dlog.addText(Logger::SYSTEM,
+                     "dropped %llu datagrams from elsewhere than the server (%llu in all)",
+                     static_cast<unsigned long long>(M_client->foreignCount() - foreign),
+                     static_cast<unsigned long long>(M_client->foreignCount()));
+    }
+}
+
+void CoachAgent::takeDatagram(std::string_view datagram) {
+    // The server splits a message longer than its 8192-byte buffer into full datagrams
+    // without a NUL, the last one shorter: put the pieces back together.
+    const bool piece = datagram.size() == static_cast<std::size_t>(MAX_MESSAGE_LENGTH) &&
+                       datagram.find('\0') == std::string_view::npos;
+    if (piece || !M_fragment.empty()) {
+        if (M_fragment.size() + datagram.size() > kMaxAssembledMessage) {
+            dlog.addText(Logger::SYSTEM, "dropped a split message of more than %zu bytes",
+                         kMaxAssembledMessage);
+            M_fragment.clear();
+            return;
+        }
+        M_fragment.append(datagram);
+        if (piece) {
+            return;
+        }
+        const std::string whole = std::move(M_fragment);
+        M_fragment.clear();
+        processMessage(whole);
+        return;
+    }
+    processMessage(datagram);
 }
 
 bool CoachAgent::handleMessageOffline() {
@@ -243,7 +274,7 @@ bool CoachAgent::handleMessageOffline() {
     if (!M_offline_reader.read(msec, data)) {
         return false;
     }
-    processMessage(data);
+    takeDatagram(data);
     return true;
 }
 

@@ -95,6 +95,8 @@ class CoachAgent : public SoccerAgent {
     GlobalWorldModel& mutableWorld() { return M_world; }
 
   private:
+    // One received datagram: a whole message, or a piece of one the server split.
+    void takeDatagram(std::string_view datagram);
     bool sendCommand(const std::string& command);
     void parseHear(std::string_view message);
     void parseChangePlayerType(std::string_view message, bool ok_reply);
@@ -115,6 +117,8 @@ class CoachAgent : public SoccerAgent {
     bool M_connected = false;
     bool M_finalized = false;
     bool M_synch_mode = false;
+    std::string M_fragment;  // the pieces of a split message so far
+    static constexpr std::size_t kMaxAssembledMessage = 65536;
     DatagramLogWriter M_offline_writer;
     DatagramLogReader M_offline_reader;
     std::chrono::steady_clock::time_point M_start_time;

@@ -61,6 +61,12 @@ TEST(CoachConnection, ScriptedServerOnLoopback) {
         }
         received.push_back(reply_port.receive(2000));  // (eye on)
         reply_port.sendTo(coach, "(ok eye on)");
+        // A message longer than the server's buffer comes in pieces: a full one without a
+        // NUL, then the rest.
+        const std::string long_param =
+            "(server_param (landmark_file \"" + std::string(9000, 'x') + "\")(stamina_max 7000))";
+        reply_port.sendRaw(coach, long_param.substr(0, 8192));
+        reply_port.sendTo(coach, long_param.substr(8192));
         // A command on the init port after the reply is the coach's mistake: it must not
         // happen, so nothing should arrive there.
         const std::string view =
@@ -98,7 +104,7 @@ TEST(CoachConnection, ScriptedServerOnLoopback) {
     EXPECT_EQ(coach.actions, (std::vector<GameTime>{GameTime(0, 0), GameTime(0, 1)}));
     EXPECT_EQ(client.foreignCount(), 2u);
     EXPECT_EQ(coach.world().ourSide(), LEFT);
-    EXPECT_EQ(ServerParam::i().staminaMax(), 8000);
+    EXPECT_EQ(ServerParam::i().staminaMax(), 7000);  // from the split message
     EXPECT_EQ(client.serverPort(), reply_port.port());
 }
 

@@ -38,8 +38,11 @@ std::string UdpPeer::receive(int ms) {
 }
 
 void UdpPeer::sendTo(const sockaddr_in& to, const std::string& text) {
-    const std::string datagram = text + '\0';
-    ::sendto(M_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+    sendRaw(to, text + '\0');
+}
+
+void UdpPeer::sendRaw(const sockaddr_in& to, const std::string& bytes) {
+    ::sendto(M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
              sizeof(to));
 }
 

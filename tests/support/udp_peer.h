@@ -22,6 +22,8 @@ class UdpPeer {
     std::string receive(int ms);
     // Sends `text` and the NUL the server puts after every message.
     void sendTo(const sockaddr_in& to, const std::string& text);
+    // Sends exactly these bytes.
+    void sendRaw(const sockaddr_in& to, const std::string& bytes);
     const sockaddr_in& peer() const { return M_peer; }
 
   private:
