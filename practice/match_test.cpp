@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -224,6 +225,56 @@ TEST(MatchFreeform, FollowsTheServersWindowsAndDelays) {
         EXPECT_GE(e.time, e.said);
         EXPECT_LE(e.time, e.said + 50);
     }
+}
+
+// After a draw both extra halves are played (no golden goal), the first kicked off by the
+// left team; extra time refreshes the stamina capacity only.
+TEST(MatchExtraTime, FollowsADrawnNormalTime) {
+    PracticeConfig c;
+    c.kick_off_wait = 5;
+    c.half_time = 10;
+    c.nr_extra_halfs = 2;
+    c.extra_half_time = 5;
+    c.seed = 1;
+    PracticeServer server(c);
+    server.connectPlayers();
+    InProcessCoach coach(server);
+    coach.send("(init Tavoraskel (version 19))");
+    Match& match = server.match();
+    ASSERT_TRUE(coach.runUntil([&] { return match.time() == 199; }));
+    double lowest_before = 130600.0;
+    for (int u = 1; u <= 11; ++u) {
+        lowest_before = std::min(lowest_before, match.player(LEFT, u).capacity);
+    }
+    EXPECT_LT(lowest_before, 130600.0 - 1000.0);  // the second half used some
+    ASSERT_TRUE(coach.runUntil(
+        [&] { return match.time() == 200 && match.mode() == rcsc::GameMode::BeforeKickOff; }));
+    for (int u = 1; u <= 11; ++u) {
+        // Refreshed, less at most the one step of recovery since.
+        EXPECT_GE(match.player(LEFT, u).capacity, 130600.0 - 60.0) << u;
+    }
+    coach.runUntil([&] { return server.over(); });
+    ASSERT_EQ(match.score(LEFT), match.score(RIGHT)) << "this seed's normal time must end level";
+
+    std::vector<std::string> sequence;
+    const std::set<std::string> wanted = {"kick_off_l",      "kick_off_r",    "half_time",
+                                          "before_kick_off", "time_extended", "time_up",
+                                          "time_over"};
+    for (const std::string& m : coach.textsSince(0)) {
+        const std::size_t at = m.find(" referee ");
+        if (m.rfind("(hear ", 0) != 0 || at == std::string::npos) {
+            continue;
+        }
+        const std::string word = m.substr(at + 9, m.size() - at - 10);
+        if (wanted.count(word) != 0) {
+            sequence.push_back(m.substr(6, at - 6) + " " + word);
+        }
+    }
+    EXPECT_EQ(sequence,
+              (std::vector<std::string>{
+                  "0 kick_off_l", "100 half_time", "100 before_kick_off", "100 kick_off_r",
+                  "200 time_extended", "200 before_kick_off", "200 kick_off_l", "250 time_extended",
+                  "250 before_kick_off", "250 kick_off_r", "300 time_up", "300 time_over"}));
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST_P(SeeGlobalShapeTest, HasTheRealObjectOrderAndElements) {
 
     int views = 0;
     std::set<std::string> flags_seen;
+    bool pointing = false;
+    const std::regex pointing_element(R"(\) N N N N N N N)");
     int ours_seen = 0;
     for (const std::string& m : ourMessages(version, 1500)) {
         if (m.rfind("(see_global ", 0) != 0) {
@@ -97,6 +99,7 @@ TEST_P(SeeGlobalShapeTest, HasTheRealObjectOrderAndElements) {
         EXPECT_EQ(real_skeletons.count(skeleton(shape)), 1u) << shape;
         for (const std::string& e : playerElements(shape)) {
             EXPECT_TRUE(std::regex_match(e, grammar)) << e;
+            pointing |= std::regex_search(e, pointing_element);
             const std::size_t flag = e.find_first_of("tkfyr", e.find(')'));
             if (flag != std::string::npos) {
                 flags_seen.insert(e.substr(flag, 1));
@@ -107,6 +110,7 @@ TEST_P(SeeGlobalShapeTest, HasTheRealObjectOrderAndElements) {
     // A match of that length shows kicks and tackles.
     EXPECT_EQ(flags_seen.count("k"), 1u);
     EXPECT_EQ(flags_seen.count("t"), 1u);
+    EXPECT_TRUE(pointing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SeeGlobalShapeTest, ::testing::Values(13, 19));
