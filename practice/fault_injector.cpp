@@ -34,8 +34,13 @@ std::string FaultInjector::garble(const std::string& text) {
     std::uniform_int_distribution<int> bits(1, 255);
     for (int n = count(M_rng); n > 0; --n) {
         char& c = out[where(M_rng)];
-        c = static_cast<char>(static_cast<unsigned char>(c) ^
-                              static_cast<unsigned char>(bits(M_rng)));
+        // Never a NUL: a garbled datagram still ends with the server's one NUL only.
+        unsigned char flipped = 0;
+        while (flipped == 0) {
+            flipped = static_cast<unsigned char>(static_cast<unsigned char>(c) ^
+                                                 static_cast<unsigned char>(bits(M_rng)));
+        }
+        c = static_cast<char>(flipped);
     }
     return out;
 }

@@ -73,6 +73,7 @@ TEST(FaultInjector, EachFaultDoesWhatItSays) {
                 ++garbled;
                 EXPECT_NE(d.text, d.original);
                 EXPECT_LE(d.text.size(), d.original.size());
+                EXPECT_EQ(d.text.find('\0'), std::string::npos);
             }
         }
         EXPECT_NEAR(garbled, 600, 100);

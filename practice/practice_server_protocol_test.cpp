@@ -155,6 +155,25 @@ TEST(PracticeServerCommands, ChangePlayerTypeAnnouncesBeforeItReplies) {
     EXPECT_EQ((own - 1)->rfind("(player_type (id 17)", 0), 0u);
 }
 
+TEST(PracticeServerInit, CanSpeakAnotherVersionThanTheCoachAsked) {
+    PracticeConfig config = quickConfig();
+    config.force_version = 13;
+    PracticeServer server(config);
+    server.connectPlayers();
+    InProcessCoach coach(server);
+    coach.send("(init Tavoraskel (version 19))");
+    const auto burst = coach.textsSince(0);
+    const auto type0 = std::find_if(burst.begin(), burst.end(), [](const std::string& m) {
+        return m.rfind("(player_type (id 0)", 0) == 0;
+    });
+    ASSERT_NE(type0, burst.end());
+    EXPECT_EQ(*type0,
+              "(player_type (id 0)(player_speed_max 1.05)(stamina_inc_max 45)(player_decay 0.4)"
+              "(inertia_moment 5)(dash_power_rate 0.006)(player_size 0.3)(kickable_margin 0.7)"
+              "(kick_rand 0.1)(extra_stamina 50)(effort_max 1)(effort_min 0.6))");
+    EXPECT_EQ(burst[1].find("(foul_cycles"), std::string::npos);  // a v14 entry
+}
+
 TEST(PracticeServerCycles, SendViewsWhileTheEyeIsOnAndWaitForDoneInSynchMode) {
     PracticeConfig config = quickConfig();
     config.synch = true;
