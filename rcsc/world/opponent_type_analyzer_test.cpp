@@ -7,6 +7,7 @@
 #include <rcsc/protocol/see_global.h>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/type_identification.h"
 
 #include <gtest/gtest.h>
 
@@ -58,67 +59,6 @@ int truthTypeAt(const nlohmann::json& types, long cycle) {
         }
     }
     return type < 0 && !types.empty() ? types[0][1].get<int>() : type;
-}
-
-bool isSetPlayMode(GameMode::Type t) {
-    return t == GameMode::KickOff_ || t == GameMode::KickIn_ || t == GameMode::FreeKick_ ||
-           t == GameMode::CornerKick_ || t == GameMode::GoalKick_ || t == GameMode::IndFreeKick_;
-}
-
-// When a type becomes identifiable in principle: the first step after the change, between
-// two views one cycle apart, in which the opponent moved at least 5 cm by the movement model
-// alone. That needs: both views in play_on, or in the same set play with the opponent at
-// least offside_kick_margin + 2.5 m from the ball and 2.5 m outside both penalty areas, not
-// the goalie (where the referee moves nobody); no tackle or foul flag; no other player within
-// 0.9 m and the ball not within 0.885 m in the later view (no collision); more than 2 m from
-// the posts and inside the lines 0.1 m short of where the server stops players.
-bool isCleanMovement(const SeeGlobalMessage& before, const GameMode& mode_before,
-                     const SeeGlobalMessage& after, const GameMode& mode_after,
-                     const SeenPlayer& p0, const SeenPlayer& p1) {
-    if (after.time != before.time + 1) {
-        return false;
-    }
-    const bool play_on =
-        mode_before.type() == GameMode::PlayOn && mode_after.type() == GameMode::PlayOn;
-    const bool set_play = mode_before.type() == mode_after.type() &&
-                          mode_before.side() == mode_after.side() &&
-                          isSetPlayMode(mode_after.type());
-    if (!play_on && !set_play) {
-        return false;
-    }
-    if (set_play) {
-        const double clear = ServerParam::i().offsideKickMargin() + 2.5;
-        const auto near_area = [](const Vector2D& p) {
-            return std::fabs(p.x) > 52.5 - 16.5 - 2.5 && std::fabs(p.y) < 20.16 + 2.5;
-        };
-        if (p0.goalie || p1.goalie || p0.pos.dist(before.ball_pos) < clear ||
-            p1.pos.dist(after.ball_pos) < clear || near_area(p0.pos) || near_area(p1.pos)) {
-            return false;
-        }
-    }
-    if (p0.tackling || p0.fouled || p1.tackling || p1.fouled) {
-        return false;
-    }
-    for (std::size_t i = 0; i < after.player_count; ++i) {
-        const SeenPlayer& other = after.players[i];
-        if (&other != &p1 && other.pos.dist(p1.pos) < 0.9) {
-            return false;
-        }
-    }
-    if (after.ball_pos.dist(p1.pos) < 0.885) {
-        return false;
-    }
-    for (const double x : {-52.5, 52.5}) {
-        for (const double y : {-7.01, 7.01}) {
-            if (p1.pos.dist(Vector2D(x, y)) < 2.0) {
-                return false;
-            }
-        }
-    }
-    if (std::fabs(p1.pos.x) >= 57.4 || std::fabs(p1.pos.y) >= 38.9) {
-        return false;
-    }
-    return p1.pos.dist(p0.pos) >= 0.05;
 }
 
 // What a replay loses on the way, as a lossy link would: views by their index in the capture
@@ -279,7 +219,8 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
                 const SeenPlayer* p1 = snapshot.opponents[static_cast<std::size_t>(idx)];
                 const SeenPlayer* p0 = prev_opp[static_cast<std::size_t>(idx)];
                 if (c.identifiable < 0 && have_prev && p0 && p1 &&
-                    isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0, *p1)) {
+                    testsupport::isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0,
+                                                 *p1)) {
                     c.identifiable = view.time;
                 }
             }

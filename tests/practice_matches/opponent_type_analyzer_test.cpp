@@ -12,6 +12,7 @@
 #include "practice/in_process_coach.h"
 #include "practice/match.h"
 #include "practice/practice_server.h"
+#include "tests/support/type_identification.h"
 
 #include <gtest/gtest.h>
 
@@ -42,63 +43,6 @@ struct ChangeReport {
     int truth = rcsc::Hetero_Unknown;
     bool superseded = false;
 };
-
-bool isSetPlayMode(GameMode::Type t) {
-    return t == GameMode::KickOff_ || t == GameMode::KickIn_ || t == GameMode::FreeKick_ ||
-           t == GameMode::CornerKick_ || t == GameMode::GoalKick_ || t == GameMode::IndFreeKick_;
-}
-
-// Identifiable in principle: a step between views one cycle apart in which the opponent moved
-// at least 5 cm by the movement model alone (the same definition as for the real captures,
-// see rcsc/world/opponent_type_analyzer_test.cpp).
-bool isCleanMovement(const SeeGlobalMessage& before, const GameMode& mode_before,
-                     const SeeGlobalMessage& after, const GameMode& mode_after,
-                     const SeenPlayer& p0, const SeenPlayer& p1) {
-    if (after.time != before.time + 1) {
-        return false;
-    }
-    const bool play_on =
-        mode_before.type() == GameMode::PlayOn && mode_after.type() == GameMode::PlayOn;
-    const bool set_play = mode_before.type() == mode_after.type() &&
-                          mode_before.side() == mode_after.side() &&
-                          isSetPlayMode(mode_after.type());
-    if (!play_on && !set_play) {
-        return false;
-    }
-    if (set_play) {
-        const double clear = rcsc::ServerParam::i().offsideKickMargin() + 2.5;
-        const auto near_area = [](const Vector2D& p) {
-            return std::fabs(p.x) > 52.5 - 16.5 - 2.5 && std::fabs(p.y) < 20.16 + 2.5;
-        };
-        if (p0.goalie || p1.goalie || p0.pos.dist(before.ball_pos) < clear ||
-            p1.pos.dist(after.ball_pos) < clear || near_area(p0.pos) || near_area(p1.pos)) {
-            return false;
-        }
-    }
-    if (p0.tackling || p0.fouled || p1.tackling || p1.fouled) {
-        return false;
-    }
-    for (std::size_t i = 0; i < after.player_count; ++i) {
-        const SeenPlayer& other = after.players[i];
-        if (&other != &p1 && other.pos.dist(p1.pos) < 0.9) {
-            return false;
-        }
-    }
-    if (after.ball_pos.dist(p1.pos) < 0.885) {
-        return false;
-    }
-    for (const double x : {-52.5, 52.5}) {
-        for (const double y : {-7.01, 7.01}) {
-            if (p1.pos.dist(Vector2D(x, y)) < 2.0) {
-                return false;
-            }
-        }
-    }
-    if (std::fabs(p1.pos.x) >= 57.4 || std::fabs(p1.pos.y) >= 38.9) {
-        return false;
-    }
-    return p1.pos.dist(p0.pos) >= 0.05;
-}
 
 struct MatchResult {
     std::uint32_t seed = 0;
@@ -233,7 +177,8 @@ MatchResult playMatch(std::uint32_t seed) {
                 const SeenPlayer* p1 = snapshot.opponents[static_cast<std::size_t>(idx)];
                 const SeenPlayer* p0 = prev_opp[static_cast<std::size_t>(idx)];
                 if (c.identifiable < 0 && have_prev && p0 && p1 &&
-                    isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0, *p1)) {
+                    testsupport::isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0,
+                                                 *p1)) {
                     c.identifiable = view.time;
                 }
             }
