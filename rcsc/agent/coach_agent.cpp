@@ -10,6 +10,7 @@
 #include <rcsc/protocol/see_global.h>
 #include <rcsc/protocol/sexp_reader.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -37,6 +38,15 @@ bool isFreeformChar(char c) {
 std::string_view trimNul(std::string_view s) {
     std::size_t nul = s.find('\0');
     return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+// --server_wait_seconds as a duration. The option takes any positive number, but beyond
+// 1e12 ms (some 30 years, whose nanoseconds still fit the steady clock's 64 bits) a wait is
+// as good as endless, and converting more would overflow.
+std::chrono::milliseconds serverWait(double seconds) {
+    constexpr double kMaxMilliseconds = 1e12;
+    return std::chrono::milliseconds(
+        static_cast<long>(std::min(seconds * 1000.0, kMaxMilliseconds)));
 }
 
 // For log lines: printable, and not endless.
@@ -121,9 +131,7 @@ bool CoachAgent::handleStart() {
     }
 
     using clock = std::chrono::steady_clock;
-    const auto deadline =
-        clock::now() +
-        std::chrono::milliseconds(static_cast<long>(M_config.serverWaitSeconds() * 1000.0));
+    const auto deadline = clock::now() + serverWait(M_config.serverWaitSeconds());
     std::string last_refusal;
     while (clock::now() < deadline) {
         if (!sendCommand(init.str())) {
@@ -283,8 +291,7 @@ void CoachAgent::handleTimeout(int, int) {
         return;
     }
     const auto silent = std::chrono::steady_clock::now() - M_last_message_time;
-    if (silent >=
-        std::chrono::milliseconds(static_cast<long>(M_config.serverWaitSeconds() * 1000.0))) {
+    if (silent >= serverWait(M_config.serverWaitSeconds())) {
         std::cout << consolePrefix() << M_world.time() << " the server has been silent for "
                   << M_config.serverWaitSeconds() << " seconds. exit." << std::endl;
         M_client->setServerAlive(false);

@@ -346,5 +346,18 @@ TEST_F(CommandTest, MalformedDatagramsAreDropped) {
     EXPECT_TRUE(h.takeSent().empty());
 }
 
+// A wait longer than the clock can count is a wait without end, not an overflow that makes
+// the coach give up at once.
+TEST(ServerWaitTest, WaitsTooLongForTheClockNeverEndTheCoach) {
+    for (const char* seconds : {"1e300", "1.7e308", "9.3e15", "1e10"}) {
+        testsupport::resetParams();
+        Harness h;
+        ASSERT_TRUE(h.start({"--server_wait_seconds", seconds}));
+        h.feed("(init l ok)");
+        h.coach().handleTimeout(1, 10);
+        EXPECT_TRUE(h.client().isServerAlive()) << seconds;
+    }
+}
+
 }  // namespace
 }  // namespace rcsc
