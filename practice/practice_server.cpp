@@ -235,6 +235,8 @@ void PracticeServer::connectCoach(const Endpoint& from, int version) {
     M_eye_on = false;
     M_record.line(M_match->time(), "\"event\":\"coach\",\"what\":\"connected\",\"version\":" +
                                        std::to_string(version));
+    M_news.push_back("coach connected from port " + std::to_string(from.port) + ", version " +
+                     std::to_string(version));
     sendInitBurst(version < 6);
 }
 
@@ -318,6 +320,7 @@ void PracticeServer::handleCommand(std::string_view text) {
         M_eye_on = false;
         M_waiting_done = false;
         M_record.line(M_match->time(), "\"event\":\"coach\",\"what\":\"bye\"");
+        M_news.push_back("the coach said bye");
     } else {
         toCoach("(error unknown_command)");
     }
@@ -475,6 +478,12 @@ void PracticeServer::drainEvents() {
         switch (e.kind) {
             case MatchEvent::Kind::Referee:
                 toCoach(refereeHear(e.time, e.text));
+                if (e.text.rfind("goal_", 0) == 0 || e.text.rfind("kick_off_", 0) == 0 ||
+                    e.text.rfind("time_", 0) == 0 || e.text == "half_time") {
+                    M_news.push_back(e.text + " at " + std::to_string(e.time) + " (" +
+                                     std::to_string(M_match->score(LEFT)) + " - " +
+                                     std::to_string(M_match->score(RIGHT)) + ")");
+                }
                 break;
             case MatchEvent::Kind::Say:
                 toCoach(playerHear(*M_match, e.time, e.side, e.unum, e.text));
@@ -592,6 +601,13 @@ void PracticeServer::runCycle() {
     if (M_match->over()) {
         finish("time_over");
     }
+    M_record.flush();  // a reader of a running match sees whole cycles
+}
+
+std::vector<std::string> PracticeServer::takeNews() {
+    std::vector<std::string> out;
+    out.swap(M_news);
+    return out;
 }
 
 void PracticeServer::noteMissedDone() {
@@ -614,6 +630,7 @@ void PracticeServer::noteCoachUnreachable() {
     M_eye_on = false;
     M_waiting_done = false;
     M_record.line(M_match->time(), "\"event\":\"coach\",\"what\":\"unreachable\"");
+    M_news.push_back("the coach is unreachable");
 }
 
 void PracticeServer::finish(const std::string& reason) {

@@ -91,6 +91,9 @@ class PracticeServer {
 
     // Datagrams to send, in order, with the faults already applied.
     std::vector<OutDatagram> takeOutgoing();
+    // One-line notes on the course of the match (the coach's arrival, kick-offs, goals,
+    // half time, the end) since the last call, for a progress display.
+    std::vector<std::string> takeNews();
 
     CoachLink coachLink() const { return M_link; }
     const Endpoint& coachEndpoint() const { return M_coach; }
@@ -167,6 +170,7 @@ class PracticeServer {
     };
     std::vector<Pending> M_pending;
     std::vector<OutDatagram> M_outgoing;
+    std::vector<std::string> M_news;
 
     std::vector<TypeRecord> M_coach_changes;
     std::vector<TypeRecord> M_left_auto_types;

@@ -49,6 +49,11 @@ void ServerLoop::flush() {
     if (M_server.coachLink() == PracticeServer::CoachLink::Gone && M_coach.isOpen()) {
         M_coach.close();
     }
+    for (const std::string& news : M_server.takeNews()) {
+        if (!M_config.quiet) {
+            std::cerr << "practice_server: " << news << std::endl;
+        }
+    }
 }
 
 void ServerLoop::readSocket(UdpSocket& socket, ServerSocket which) {
