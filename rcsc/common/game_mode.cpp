@@ -130,13 +130,7 @@ GameMode::Event GameMode::update(std::string_view msg) {
                 (side == LEFT ? M_score_left : M_score_right) = n;
                 return Event::ModeChange;
             }
-            if (n < 1 || n > MAX_PLAYER) {
-                return Event::Unknown;
-            }
-            M_card_side = side;
-            M_card_unum = n;
-            M_card_red = (p == "red_card_");
-            return Event::Card;
+            return n >= 1 && n <= MAX_PLAYER ? Event::Other : Event::Unknown;
         }
     }
 

@@ -55,8 +55,7 @@ class GameMode {
     // What a referee message meant.
     enum class Event {
         ModeChange,  // a new play mode (goal_l_N included)
-        Card,        // yellow_card_x_U or red_card_x_U: see cardSide(), cardUnum()
-        Other,       // a known message that changes no mode (half_time, goalie_catch_ball_l ...)
+        Other,       // a known message that changes no mode (half_time, yellow_card_l_4 ...)
         Unknown,     // not a referee message we know; nothing changed
     };
 
@@ -70,6 +69,7 @@ class GameMode {
 
     // True in every mode of the penalty shoot-out.
     bool isPenaltyKickMode() const;
+
     // True in the modes in which the server keeps the clock still (goal, offside, fouls,
     // back pass, free-kick fault, catch fault, illegal defence), besides before_kick_off and
     // time_over.
@@ -78,11 +78,6 @@ class GameMode {
     // Takes one referee message (the text after "referee"). Known play modes change the mode;
     // goal_l_N / goal_r_N set the scorer's total to N and the mode to AfterGoal_.
     Event update(std::string_view message);
-
-    // For the last Card event.
-    SideID cardSide() const { return M_card_side; }
-    int cardUnum() const { return M_card_unum; }
-    bool cardIsRed() const { return M_card_red; }
 
     // The server's name of the current mode, e.g. "kick_in_l", "goal_r".
     std::string toString() const;
@@ -94,9 +89,6 @@ class GameMode {
     SideID M_side = NEUTRAL;
     int M_score_left = 0;
     int M_score_right = 0;
-    SideID M_card_side = NEUTRAL;
-    int M_card_unum = 0;
-    bool M_card_red = false;
 };
 
 }  // namespace rcsc

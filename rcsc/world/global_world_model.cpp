@@ -160,7 +160,6 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
     switch (event) {
         case GameMode::Event::ModeChange:
             break;
-        case GameMode::Event::Card:
         case GameMode::Event::Other:
             return;
         case GameMode::Event::Unknown:
