@@ -193,8 +193,9 @@ TEST(PracticeServerProcess, PlaysAMatchWithACoachOverLoopback) {
     bool saw_eye = false;
     bool saw_time_over = false;
     int views = 0;
-    // Answer every (think) until the server falls silent.
-    for (;;) {
+    // Answer every (think) until the server falls silent (a minute at most).
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < give_up) {
         auto [m, port] = coach.receive(saw_time_over ? 1000 : 3000);
         if (port == 0) {
             break;
