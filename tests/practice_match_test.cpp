@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -244,5 +246,51 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultyWire,
                          [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
                              return std::string(info.param[0] + 2);
                          });
+
+}  // namespace
+
+namespace {
+
+// A termination signal in the middle of a practice match: the coach says goodbye, writes its
+// line and exits with status 1.
+TEST(PracticeMatchSignals, CoachSaysByeAndExitsOne) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        char dir[] = "/tmp/coach-signal-XXXXXX";
+        const std::string work = ::mkdtemp(dir);
+        testsupport::ChildProcess server;
+        ASSERT_TRUE(server.start(
+            TAVORASKEL_PRACTICE_BIN,
+            {"--port", "0", "--quiet", "--cycle_ms", "10", "--record", work + "/match.jsonl"}));
+        int port = 0;
+        ASSERT_TRUE(server.readUntil(
+            [&port](const std::string& out, const std::string&) {
+                return std::sscanf(out.c_str(), "port %d\n", &port) == 1;
+            },
+            10000));
+        testsupport::ChildProcess coach;
+        ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN, {"--host", "127.0.0.1", "--port",
+                                                       std::to_string(port), "--log_dir", work}));
+        // In play: past the first substitution.
+        ASSERT_TRUE(coach.readUntil(
+            [](const std::string& out, const std::string&) {
+                return out.find("change player 8 to type") != std::string::npos;
+            },
+            20000))
+            << coach.err();
+        coach.signal(sig);
+        EXPECT_EQ(coach.wait(10000), 1);
+        EXPECT_NE(coach.err().find("Killed. Exiting...\n"), std::string::npos);
+        server.signal(SIGTERM);
+        server.wait(10000);
+        bool bye = false;
+        std::ifstream in(work + "/match.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            bye = bye || line.find("\"msg\":\"(bye)\"") != std::string::npos;
+        }
+        EXPECT_TRUE(bye);
+        std::system(("rm -rf " + work).c_str());
+    }
+}
 
 }  // namespace
