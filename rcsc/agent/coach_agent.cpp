@@ -32,7 +32,7 @@ constexpr std::string_view kChangeRefusals[] = {
 
 bool isFreeformChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           std::strchr("().+-*/?<>_ ", c) != nullptr;
+           (c != '\0' && std::strchr("().+-*/?<>_ ", c) != nullptr);
 }
 
 std::string_view trimNul(std::string_view s) {
