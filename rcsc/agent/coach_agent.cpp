@@ -155,6 +155,15 @@ bool CoachAgent::handleStart() {
                     processMessage(msg);
                     return sendCommand("(eye on)");
                 }
+                if (msg == "(error only_init_allowed_on_init_port)") {
+                    // Our init was taken but its reply lost: the server already talks to us
+                    // from our own port. Only the side is unknown, and nothing depends on it.
+                    dlog.addText(Logger::SYSTEM, "the init reply was lost; connected");
+                    M_client->setServerPort(M_client->messageSourcePort());
+                    M_last_message_time = clock::now();
+                    M_connected = true;
+                    return sendCommand("(eye on)");
+                }
                 if (msg == "(error no_such_team)") {
                     last_refusal = std::string(msg);  // the players are not on yet
                     continue;

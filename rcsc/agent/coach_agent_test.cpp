@@ -250,9 +250,9 @@ TEST_F(CommandTest, FreeformTextsTheServerWouldRefuseAreNotSent) {
     EXPECT_EQ(h.takeSent(),
               (std::vector<std::string>{"(say (freeform \"(player_types (1 0)(2 -1))\"))"}));
     const std::string too_long(ServerParam::i().sayCoachMsgSize() + 1, 'x');
-    for (const std::string& bad : {std::string(), too_long, std::string("say \"hi\""),
-                                   std::string("a,b"), std::string("tab\there"),
-                                   std::string("nul\0inside", 10)}) {
+    for (const std::string& bad :
+         {std::string(), too_long, std::string("say \"hi\""), std::string("a,b"),
+          std::string("tab\there"), std::string("nul\0inside", 10)}) {
         EXPECT_FALSE(c.doSayFreeform(bad)) << bad;
     }
     EXPECT_TRUE(c.doSayFreeform(std::string(ServerParam::i().sayCoachMsgSize(), 'x')));

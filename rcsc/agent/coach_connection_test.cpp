@@ -108,6 +108,30 @@ TEST(CoachConnection, ScriptedServerOnLoopback) {
     EXPECT_EQ(client.serverPort(), reply_port.port());
 }
 
+// The first init was taken but its reply lost: the retry reaches a server that already
+// talks to the coach from its own port and says so; the coach carries on from there.
+TEST(CoachConnection, LostInitReply) {
+    testsupport::resetParams();
+    Socket init_port;
+    Socket reply_port;
+    std::string eye;
+    std::thread server([&] {
+        init_port.receive(5000);
+        const sockaddr_in coach = init_port.peer();  // (init l ok) lost on the way
+        init_port.receive(3000);                     // the retry
+        reply_port.sendTo(coach, "(error only_init_allowed_on_init_port)");
+        eye = reply_port.receive(2000);
+    });
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(init_port.port());
+    const char* argv[] = {"coach", "--host", "127.0.0.1", "--port", port.c_str()};
+    EXPECT_TRUE(coach.init(&client, 5, argv));
+    server.join();
+    EXPECT_EQ(eye, nul("(eye on)"));
+    EXPECT_EQ(client.serverPort(), reply_port.port());
+}
+
 TEST(CoachConnection, RefusedInitEndsTheStartWithTheReason) {
     testsupport::resetParams();
     const struct {
