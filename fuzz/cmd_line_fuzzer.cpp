@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> words;
     if (size > 0) {
         for (std::string_view w : fuzzsupport::splitInput(data, size, '\0', kMaxArgs)) {
-            words.emplace_back(w);
+            // The last piece holds the rest of the input, NULs and all; a C string ends at
+            // the first.
+            words.emplace_back(w.substr(0, w.find('\0')));
         }
     }
     std::vector<const char*> argv{"coach"};

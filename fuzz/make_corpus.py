@@ -128,6 +128,26 @@ def coach_agent_seeds():
             cycle = body[i][0]
             says = [say(cycle, team, u, "r/G" if u % 2 else "sKer/Q") for u in range(2, 12)]
             window(max(0, i - 6), 12, says)
+    # Parameters that change under the coach: more types and a looser pt_max before its
+    # first substitution; a short match with extra time before its late substitutions; a
+    # type redefined in play.
+    ht200 = read_capture(SESSIONS[0][0])
+    first = next(i for i, (_, m) in enumerate(ht200) if m.startswith("(see_global "))
+    early = [m for _, m in ht200[first:first + 24]]
+    seeds.append(bytes([3]) + b"\0".join(m.encode() for m in [
+        "(player_param (allow_mult_default_type 1)(player_types 20)(pt_max 3)(subs_max 5))",
+        "(player_type (id 18)(player_speed_max 1.2)(stamina_inc_max 60)(player_decay 0.5)"
+        "(dash_power_rate 0.007)(effort_max 1)(effort_min 0.5))"] + early))
+    stoppage = next(i for i, (t, m) in enumerate(ht200)
+                    if t is not None and t > 1000 and head(m) == "hear referee" and
+                    "play_on" not in m)
+    cycle = ht200[stoppage][0]
+    late = [m for _, m in ht200[stoppage - 6:stoppage + 6]]
+    says = [say(cycle, "RecLeft", u, "r/G") for u in range(2, 12)]
+    seeds.append(bytes([3]) + b"\0".join(m.encode() for m in [
+        "(server_param (extra_half_time 20)(half_time 60)(nr_extra_halfs 2)(nr_normal_halfs 2))",
+        "(player_type (id 3)(player_speed_max 1)(stamina_inc_max 40)(player_decay 0.6))"] +
+        late + says))
     # Says of every kind, with a view before and after, in a stoppage.
     records = read_capture(SESSIONS[0][0])
     views = [m for t, m in records if t == 0 and m.startswith("(see_global ")]
