@@ -55,7 +55,15 @@ const ParamTable<PlayerParam>& PlayerParam::table() {
 }
 
 bool PlayerParam::parse(std::string_view msg) {
-    return table().parse(*this, msg, "player_param");
+    const int player_types = M_player_types;
+    if (!table().parse(*this, msg, "player_param")) {
+        return false;
+    }
+    if (M_player_types > MAX_PLAYER_TYPES) {
+        reportBadParamValue("player_param", "player_types", std::to_string(M_player_types));
+        M_player_types = player_types;
+    }
+    return true;
 }
 
 void PlayerParam::setDefaults() {

@@ -28,9 +28,15 @@ class PlayerParam {
 
     // Reads one "(player_param (NAME VALUE)...)" message. A bad value keeps the entry's
     // previous value and writes one line on standard error (coach: player_param: bad value
-    // for NAME: "VALUE"); unknown names are ignored. False, with one line and nothing
-    // changed, only when the message is not a player_param list at all.
+    // for NAME: "VALUE"); unknown names are ignored. A player_types above MAX_PLAYER_TYPES
+    // counts as a bad value. False, with one line and nothing changed, only when the message
+    // is not a player_param list at all.
     bool parse(std::string_view msg);
+
+    // The most player types this table takes. The server sends one player_type message per
+    // type, and the world model and the coach keep and scan a record per type id, so a count
+    // far beyond any real server's (18 by default) is garbage, not a match to play.
+    static constexpr int MAX_PLAYER_TYPES = 1000;
 
     // Back to the server's defaults.
     void setDefaults();

@@ -108,5 +108,23 @@ TEST_F(PlayerParamTest, BadValuesKeepThePreviousValueAndWriteOneLine) {
     EXPECT_EQ(pp.playerTypes(), 20);
 }
 
+// A type count no server runs with would have the world model keep a tally of billions of
+// types (a fuzzer sent 2000000000): refused like any bad value. Large pt_max and subs_max
+// are harmless and kept.
+TEST_F(PlayerParamTest, PlayerTypesBeyondTheLimitAreRefused) {
+    EXPECT_EQ(parseCapturingErrors("(player_param (player_types 2000000000)(pt_max 100000000))"),
+              "coach: player_param: bad value for player_types: \"2000000000\"\n");
+    EXPECT_EQ(PlayerParam::i().playerTypes(), 18);
+    EXPECT_EQ(PlayerParam::i().ptMax(), 100000000);
+    const int limit = PlayerParam::MAX_PLAYER_TYPES;
+    EXPECT_EQ(parseCapturingErrors("(player_param (player_types " + std::to_string(limit) + "))"),
+              "");
+    EXPECT_EQ(PlayerParam::i().playerTypes(), limit);
+    EXPECT_EQ(
+        parseCapturingErrors("(player_param (player_types " + std::to_string(limit + 1) + "))"),
+        "coach: player_param: bad value for player_types: \"" + std::to_string(limit + 1) + "\"\n");
+    EXPECT_EQ(PlayerParam::i().playerTypes(), limit);
+}
+
 }  // namespace
 }  // namespace rcsc
