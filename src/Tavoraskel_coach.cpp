@@ -186,7 +186,11 @@ void SampleCoach::doFirstSubstitute() {
             }
         }
 
-        for (int i = 0; i < rcsc::PlayerParam::i().ptMax(); ++i) {
+        // At most eleven entries of one type ever leave the pool (the goalie's default entry,
+        // one per field player), so entries beyond MAX_PLAYER change no pick: a huge pt_max
+        // from the server would only make the pool too big to sort.
+        const int entries = std::min(rcsc::PlayerParam::i().ptMax(), rcsc::MAX_PLAYER);
+        for (int i = 0; i < entries; ++i) {
             candidates.push_back(param);
         }
 
@@ -250,7 +254,8 @@ void SampleCoach::doSubstituteTiredPlayers() {
     }
 
     const int half_time = rcsc::ServerParam::i().actualHalfTime();
-    const int normal_time = half_time * rcsc::ServerParam::i().nrNormalHalfs();
+    // In long: the server's numbers may make the product too big for an int.
+    const long normal_time = static_cast<long>(half_time) * rcsc::ServerParam::i().nrNormalHalfs();
 
     if (world().time().cycle() < normal_time - 500) {
         return;

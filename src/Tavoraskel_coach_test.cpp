@@ -400,6 +400,27 @@ TEST(FirstSubstitution, DefaultTypeEntriesFollowThePlayerParameters) {
             EXPECT_EQ(sent[0], "(change_player_type 1 0)");
         });
     }
+    // A pt_max far beyond the team (a fuzzer's player_param): the fastest type for every
+    // field player, as with any pt_max of eleven or more, without a pool of billions.
+    inFreshProcess([&] {
+        Scenario s;
+        ASSERT_TRUE(rcsc::PlayerParam::instance().parse("(player_param (pt_max 100000000))"));
+        for (int i = 0; i <= 10; ++i) {
+            s.viewAtZero();
+        }
+        const std::vector<std::string> sent = s.viewAtZero();
+        ASSERT_EQ(sent.size(), 11u);
+        EXPECT_EQ(sent[0], "(change_player_type 1 0)");
+        int unum = 0;
+        int fastest = 0;
+        ASSERT_TRUE(testsupport::parseChangeCommand(sent[1], unum, fastest));
+        EXPECT_NE(fastest, rcsc::Hetero_Default);
+        for (std::size_t i = 1; i < sent.size(); ++i) {
+            int type = 0;
+            ASSERT_TRUE(testsupport::parseChangeCommand(sent[i], unum, type));
+            EXPECT_EQ(type, fastest) << sent[i];
+        }
+    });
     // No type at all: only the header, and only the goalie's request.
     inFreshProcess([&] {
         Scenario s;
@@ -505,6 +526,17 @@ TEST(TiredSubstitution, WindowOpensFiveHundredCyclesBeforeTheEnd) {
     EXPECT_TRUE(m.step(2100).empty());  // no extra time: the server takes no more changes
     m.h.feed("(server_param (nr_extra_halfs 2)(extra_half_time 100))");
     EXPECT_EQ(changedPlayers(m.step(2101)), (std::vector<int>{5}));  // extra time
+}
+
+// A half and a number of halves whose product overflows an int (a fuzzer's server_param):
+// the end of normal time lies far ahead, so nobody is substituted yet.
+TEST(TiredSubstitution, NormalTimeBeyondTheIntegersIsFarAhead) {
+    Match m;
+    m.h.feed("(server_param (half_time 300000000)(nr_normal_halfs 100))");
+    m.sayRecovery(4, 0.9);
+    m.referee("kick_in_l");
+    EXPECT_TRUE(m.step(1500).empty());
+    EXPECT_TRUE(m.teamLog().empty());
 }
 
 TEST(TiredSubstitution, ThresholdIsTwoThousandthsBelowTheInitialRecovery) {
