@@ -3,7 +3,9 @@
 //
 // Beyond "no crash, no sanitizer report", it checks what the reader promises its callers:
 // every token is a view into the text, a failure is sticky, skipping always makes progress,
-// and a parsed view keeps its players within bounds.
+// a parsed view keeps its players within bounds, and a parameter table prints what it holds
+// as a list that reads back to the same table (the entry names are those of the real
+// protocol 19 lists of a capture).
 #include <rcsc/param/player_param.h>
 #include <rcsc/param/player_type.h>
 #include <rcsc/param/player_type_set.h>
@@ -18,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -131,23 +135,84 @@ void readViews(std::string_view text) {
     }
 }
 
+// The entry names of the real lists, from the init burst of a protocol 19 capture.
+struct EntryNames {
+    std::vector<std::string> server;
+    std::vector<std::string> player;
+    std::vector<std::string> type;  // "id" first
+};
+
+std::vector<std::string> namesOf(const std::string& msg) {
+    std::vector<std::string> names;
+    SExpReader r(msg);
+    std::string_view head;
+    if (!r.open() || !r.atom(head)) {
+        std::abort();
+    }
+    std::string_view name;
+    while (r.open() && r.atom(name) && r.skipToClose()) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+const EntryNames& entryNames() {
+    static const EntryNames names = [] {
+        EntryNames n;
+        for (const std::string& msg :
+             fuzzsupport::readReceivedMessages("init-v19.coach.jsonl.gz", "(see_global ")) {
+            if (msg.rfind("(server_param ", 0) == 0) {
+                n.server = namesOf(msg);
+            } else if (msg.rfind("(player_param ", 0) == 0) {
+                n.player = namesOf(msg);
+            } else if (msg.rfind("(player_type ", 0) == 0 && n.type.empty()) {
+                n.type = namesOf(msg);
+            }
+        }
+        if (n.server.empty() || n.player.empty() || n.type.empty()) {
+            std::abort();
+        }
+        return n;
+    }();
+    return names;
+}
+
+template <typename Table>
+std::string printList(const char* head, const std::vector<std::string>& names, const Table& table) {
+    std::string out = std::string("(") + head + " ";
+    for (const std::string& name : names) {
+        out += "(" + name + " " + table.valueText(name) + ")";
+    }
+    return out + ")";
+}
+
+// What a table prints of itself reads back to the same table.
+template <typename Table>
+void checkRoundTrip(const char* head, const std::vector<std::string>& names, Table& table,
+                    Table& fresh) {
+    const std::string printed = printList(head, names, table);
+    check(fresh.parse(printed), "a printed table does not read back");
+    check(printList(head, names, fresh) == printed, "a printed table reads back different");
+}
+
 void readParams(std::string_view text) {
     // The tables are process-wide: each input starts from the defaults.
     rcsc::ServerParam& sp = rcsc::ServerParam::instance();
     sp.setDefaults();
-    sp.parse(text);
+    const bool server_list = sp.parse(text);
     (void)sp.actualHalfTime();
     (void)sp.actualExtraHalfTime();
     (void)sp.valueText("half_time");
 
     rcsc::PlayerParam& pp = rcsc::PlayerParam::instance();
     pp.setDefaults();
-    pp.parse(text);
+    const bool player_list = pp.parse(text);
     (void)pp.valueText("player_types");
 
     // A type is built from the server parameters just read: hostile ones included.
     rcsc::PlayerType type;
-    if (type.parse(text)) {
+    const bool type_list = type.parse(text);
+    if (type_list) {
         check(type.id() >= 0, "a negative type id");
         check(type.cyclesToReachMaxSpeed() >= 1 &&
                   type.cyclesToReachMaxSpeed() <= rcsc::PlayerType::MAX_CYCLES_TO_REACH_MAX_SPEED,
@@ -159,6 +224,27 @@ void readParams(std::string_view text) {
     rcsc::PlayerTypeSet& types = rcsc::PlayerTypeSet::instance();
     types.clear();
     types.parse(text);
+
+    // The tables are singletons: each reads back into itself, its text kept aside. A type
+    // reads back into a copy of the default type. Only a table the input changed says
+    // anything new.
+    const EntryNames& names = entryNames();
+    if (server_list) {
+        const std::string printed = printList("server_param", names.server, sp);
+        sp.setDefaults();
+        check(sp.parse(printed) && printList("server_param", names.server, sp) == printed,
+              "server_param: a printed table reads back different");
+    }
+    if (player_list) {
+        const std::string printed = printList("player_param", names.player, pp);
+        pp.setDefaults();
+        check(pp.parse(printed) && printList("player_param", names.player, pp) == printed,
+              "player_param: a printed table reads back different");
+    }
+    if (type_list) {
+        rcsc::PlayerType fresh;
+        checkRoundTrip("player_type", names.type, type, fresh);
+    }
 }
 
 }  // namespace
