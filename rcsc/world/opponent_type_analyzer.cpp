@@ -468,7 +468,8 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     if (!prev.valid || !cur.valid) {
         return s;
     }
-    s.one_step = cur.cycle == prev.cycle + 1;
+    // Not prev.cycle + 1: a view stamped with the largest long would overflow it.
+    s.one_step = prev.cycle < cur.cycle && cur.cycle - 1 == prev.cycle;
     s.repeated = cur.cycle == prev.cycle && isFrozenMoving(cur.mode);
     s.moving = (s.one_step || s.repeated) && movesObjects(prev.mode) && movesObjects(cur.mode);
     s.referee_free = s.one_step && prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;

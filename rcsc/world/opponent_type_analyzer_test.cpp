@@ -793,5 +793,16 @@ TEST_F(AnalyzerTest, GarbageNumbersNeitherCrashNorCount) {
     EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
 }
 
+// The clock at the very end of a long (a view the coach fuzzer made up): one more view at
+// the same time is no step, and nothing overflows on the way (UBSan would stop here).
+TEST_F(AnalyzerTest, AClockAtTheLargestLongIsNoStep) {
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    cycle = std::numeric_limits<long>::max();
+    see();
+    move(4, Vector2D(0.5, 0.2), 0.45);
+    see();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+}
+
 }  // namespace
 }  // namespace rcsc
