@@ -148,6 +148,31 @@ def coach_agent_seeds():
         "(server_param (extra_half_time 20)(half_time 60)(nr_extra_halfs 2)(nr_normal_halfs 2))",
         "(player_type (id 3)(player_speed_max 1)(stamina_inc_max 40)(player_decay 0.6))"] +
         late + says))
+    # Extremes: parameters at and past the integer limits, a clock at the ends of a long.
+    view0 = early[0]
+
+    def at(t):
+        return view0.replace("(see_global 0 ", "(see_global %d " % t, 1)
+
+    big = 9223372036854775807
+    extremes = [
+        ["(server_param (half_time -1)(nr_normal_halfs -2147483648)(nr_extra_halfs 2147483647)"
+         "(extra_half_time 2147483647)(simulator_step -100)(say_coach_msg_size -1)"
+         "(say_coach_cnt_max 2147483647)(freeform_wait_period -2147483648)"
+         "(freeform_send_period 2147483647)(stamina_max 0)(recover_dec_thr 1e+308))",
+         at(0), "(hear 0 referee kick_off_l)", at(1), "(hear 1 referee kick_in_l)", at(2),
+         say(2, "RecLeft", 3, "r/G"), at(3)],
+        ["(server_param (half_time 0)(nr_normal_halfs 0)(simulator_step 0)(max_dash_power 0))",
+         "(player_param (player_types 0)(pt_max 0)(subs_max -1))", at(0),
+         "(hear 0 referee kick_off_l)", at(1), "(hear 1 referee kick_in_l)", at(2)],
+        ["(hear 0 referee kick_off_l)", at(1), at(big), "(hear %d referee play_on)" % big,
+         at(big), say(big, "RecLeft", 3, "r/Gskc"), "(change_player_type 4)",
+         "(hear %d referee kick_in_l)" % big, at(big), "(ok say)", at(big)],
+        [at(-5), "(hear -5 referee kick_off_l)", at(-4),
+         "(hear -9223372036854775808 (p \"RecLeft\" 3) \"r/G\")", at(-3)],
+    ]
+    for msgs in extremes:
+        seeds.append(bytes([3]) + b"\0".join(m.encode() for m in msgs))
     # Says of every kind, with a view before and after, in a stoppage.
     records = read_capture(SESSIONS[0][0])
     views = [m for t, m in records if t == 0 and m.startswith("(see_global ")]
