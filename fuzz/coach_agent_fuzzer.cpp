@@ -17,6 +17,7 @@
 #include <rcsc/param/server_param.h>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/number_mutator.h"
 #include "tests/support/in_process_coach.h"
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include <rcsc/protocol/sexp_reader.h>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/number_mutator.h"
 
 #include <cmath>
 #include <cstddef>
