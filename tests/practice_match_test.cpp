@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,7 +89,10 @@ bool parseChange(const std::string& msg, int& unum, int& type) {
            tail == ')';
 }
 
-// What every match must show, whatever the mode and the faults.
+// What every match must show, whatever the mode and the faults. The matches are two halves
+// of 60 seconds: 1200 cycles.
+constexpr long kNormalTime = 1200;
+
 void checkMatch(const MatchRun& m) {
     ASSERT_FALSE(m.record.empty());
     EXPECT_EQ(m.coach_status, 0) << m.coach_err;
@@ -129,7 +133,6 @@ void checkMatch(const MatchRun& m) {
     // Replay the truth: no type change the server refused for a reason the coach could have
     // known; substitutions only from normal time - 500, in stoppages, of tired players,
     // within the limit; every reported opponent type right at the time it was said.
-    const long normal_time = 600;
     int substitutions = 0;
     std::string substitution_list;
     std::array<double, 11> recovery{};
@@ -168,7 +171,7 @@ void checkMatch(const MatchRun& m) {
         if (parseChange(msg, unum, type) && cycle > 0) {
             ++substitutions;
             substitution_list += msg + " at " + std::to_string(cycle) + "; ";
-            EXPECT_GE(cycle, normal_time - 500);
+            EXPECT_GE(cycle, kNormalTime - 500);
             EXPECT_NE(mode, "play_on");
             EXPECT_LT(recovery[unum - 1], 0.998) << "player " << unum << " at " << cycle;
         }
@@ -197,7 +200,7 @@ class PracticeMatch : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PracticeMatch, CoachDoesItsWork) {
     MatchRun m;
-    m.server_args = {"--half_time", "30", "--seed", "7"};
+    m.server_args = {"--half_time", "60", "--seed", "7"};
     if (std::string(GetParam()) == "synch") {
         m.server_args.insert(m.server_args.end(), {"--synch", "on", "--synch_bko_sleep_ms", "2"});
     } else {
@@ -205,12 +208,27 @@ TEST_P(PracticeMatch, CoachDoesItsWork) {
     }
     m.run();
     checkMatch(m);
-    // The opponents' coach substituted late in the match: the coach told the new types.
-    int their_substitutions = 0;
+    // The opponents' coach substituted late in the match: the coach told its players the new
+    // types (every report is checked against the truth above).
+    std::vector<std::pair<long, std::string>> substitutions;
     for (const nlohmann::json& e : m.events("type_change")) {
-        their_substitutions += e["by"] == "opponent_coach" && e["substitution"].get<bool>();
+        if (e["by"] == "opponent_coach" && e["substitution"].get<bool>()) {
+            substitutions.emplace_back(e["t"].get<long>(),
+                                       "(" + std::to_string(e["unum"].get<int>()) + " " +
+                                           std::to_string(e["type"].get<int>()) + ")");
+        }
     }
-    EXPECT_GE(their_substitutions, 1);
+    EXPECT_GE(substitutions.size(), 1u);
+    for (const auto& [cycle, pair] : substitutions) {
+        bool told = false;
+        for (const nlohmann::json& j : m.record) {
+            const std::string msg = j.value("msg", "");
+            told = told || (j.value("dir", "") == "out" && j["t"].get<long>() >= cycle &&
+                            msg.rfind("(say (freeform \"(player_types ", 0) == 0 &&
+                            msg.find(pair) != std::string::npos);
+        }
+        EXPECT_TRUE(told) << "opponent " << pair << " of " << cycle;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PracticeMatch, ::testing::Values("synch", "realtime"));
@@ -223,7 +241,7 @@ TEST_P(FaultyWire, CoachKeepsWorking) {
     MatchRun m;
     // A lost (think) costs the server's wait for (done): keep it short.
     m.server_args = {
-        "--half_time",        "30", "--seed", "11", "--synch", "on", "--synch_bko_sleep_ms", "2",
+        "--half_time",        "60", "--seed", "11", "--synch", "on", "--synch_bko_sleep_ms", "2",
         "--synch_timeout_ms", "50"};
     for (const char* a : GetParam()) {
         m.server_args.push_back(a);
@@ -281,14 +299,18 @@ TEST(PracticeMatchSignals, CoachSaysByeAndExitsOne) {
         coach.signal(sig);
         EXPECT_EQ(coach.wait(10000), 1);
         EXPECT_NE(coach.err().find("Killed. Exiting...\n"), std::string::npos);
-        server.signal(SIGTERM);
-        server.wait(10000);
+        // The server reads the goodbye at its next cycle and records it.
         bool bye = false;
-        std::ifstream in(work + "/match.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            bye = bye || line.find("\"msg\":\"(bye)\"") != std::string::npos;
+        for (int i = 0; i < 200 && !bye; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream in(work + "/match.jsonl");
+            for (std::string line; std::getline(in, line);) {
+                bye = bye || line.find("\"msg\":\"(bye)\"") != std::string::npos;
+            }
         }
         EXPECT_TRUE(bye);
+        server.signal(SIGTERM);
+        server.wait(10000);
         std::system(("rm -rf " + work).c_str());
     }
 }
