@@ -7,6 +7,7 @@
 #include <rcsc/protocol/see_global.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace rcsc {
 
@@ -17,6 +18,25 @@ constexpr long kPendingChangeLifetime = 50;
 
 bool validUnum(int unum) {
     return unum >= 1 && unum <= MAX_PLAYER;
+}
+
+// later - earlier for two cycles of the server, which may lie anywhere in a long: saturated
+// at the ends of a long instead of overflowing.
+long cyclesBetween(long earlier, long later) {
+    long d = 0;
+    if (__builtin_sub_overflow(later, earlier, &d)) {
+        return later > earlier ? std::numeric_limits<long>::max()
+                               : std::numeric_limits<long>::min();
+    }
+    return d;
+}
+
+// The freeform messages allowed so far: say_coach_cnt_max, once more for each extension.
+// Computed in long, as the server's count may be as large as an int, and saturated at the
+// largest int, which the int count of sent messages can never pass anyway.
+int freeformQuota(int max, int extensions) {
+    return static_cast<int>(std::min<long>(std::numeric_limits<int>::max(),
+                                           static_cast<long>(max) * (1L + extensions)));
 }
 
 }  // namespace
@@ -97,7 +117,7 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
         ++M_freeform_extensions;
     }
     while (!M_pending.empty() &&
-           M_time.cycle() - M_pending.front().cycle > kPendingChangeLifetime) {
+           cyclesBetween(M_pending.front().cycle, M_time.cycle()) > kPendingChangeLifetime) {
         M_pending.pop_front();
     }
 
@@ -317,7 +337,8 @@ void GlobalWorldModel::noteFreeformAccepted() {
 void GlobalWorldModel::noteFreeformQuotaSpent() {
     const int max = ServerParam::i().sayCoachCountMax();
     if (max >= 0) {
-        M_freeform_send_count = std::max(M_freeform_send_count, max * (1 + M_freeform_extensions));
+        M_freeform_send_count =
+            std::max(M_freeform_send_count, freeformQuota(max, M_freeform_extensions));
     }
 }
 
@@ -365,13 +386,13 @@ std::vector<int> GlobalWorldModel::availablePlayerTypeId() const {
 bool GlobalWorldModel::canSendFreeform() const {
     const ServerParam& sp = ServerParam::i();
     const int max = sp.sayCoachCountMax();
-    if (max >= 0 && M_freeform_send_count >= max * (1 + M_freeform_extensions)) {
+    if (max >= 0 && M_freeform_send_count >= freeformQuota(max, M_freeform_extensions)) {
         return false;
     }
     if (M_game_mode.type() != GameMode::PlayOn) {
         return true;
     }
-    const long d = M_time.cycle() - M_last_play_on_start;
+    const long d = cyclesBetween(M_last_play_on_start, M_time.cycle());
     const long wait = sp.freeformWaitPeriod();
     if (d <= wait) {
         return false;

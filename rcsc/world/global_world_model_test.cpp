@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace rcsc {
@@ -122,6 +123,32 @@ TEST_F(WorldTest, FreeformFollowsTheServersWindowsAndQuota) {
     EXPECT_TRUE(world.canSendFreeform());
     world.noteFreeformQuotaSpent();  // the server said so: trust it
     EXPECT_FALSE(world.canSendFreeform());
+}
+
+// A quota as large as an int (an input of the coach fuzzer): twice 2147483647 overflowed an
+// int and made the quota look spent after the first extension.
+TEST_F(WorldTest, FreeformQuotaAsLargeAsAnInt) {
+    ASSERT_TRUE(ServerParam::instance().parse("(server_param (say_coach_cnt_max 2147483647))"));
+    see(0);
+    kickOff();
+    see(5999);
+    see(6000);  // the first extension
+    referee("kick_in_l", 6000);
+    EXPECT_TRUE(world.canSendFreeform());
+    world.noteFreeformQuotaSpent();
+    EXPECT_FALSE(world.canSendFreeform());
+}
+
+// play_on stamped with the lowest cycle, seen at the highest: the longest possible play, in a
+// window or not as the server's rule says for it (UBSan checks the difference).
+TEST_F(WorldTest, FreeformWindowOfTheLongestPlay) {
+    see(0);
+    kickOff();
+    referee("play_on", std::numeric_limits<long>::min());
+    see(std::numeric_limits<long>::max());
+    const long wait = ServerParam::i().freeformWaitPeriod();
+    EXPECT_EQ(world.canSendFreeform(),
+              std::numeric_limits<long>::max() % wait < ServerParam::i().freeformSendPeriod());
 }
 
 TEST_F(WorldTest, TypesAvailableByTheServersRules) {
