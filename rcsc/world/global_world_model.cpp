@@ -215,7 +215,9 @@ void GlobalWorldModel::handleFirstKickOff() {
     const ServerParam& sp = ServerParam::i();
     const PlayerParam& pp = PlayerParam::i();
     M_used.assign(std::max(pp.playerTypes(), 0), 0);
-    if (pp.allowMultDefaultType() || sp.nrNormalHalfs() + sp.nrExtraHalfs() <= 0) {
+    // The sum in long: the server's counts of halves may be as large as an int.
+    if (pp.allowMultDefaultType() ||
+        static_cast<long>(sp.nrNormalHalfs()) + sp.nrExtraHalfs() <= 0) {
         return;  // the server types nobody then, and keeps its tallies
     }
     // The server has typed every player and counts each type as used.

@@ -191,6 +191,20 @@ TEST_F(WorldTest, TypesAvailableByTheServersRules) {
     EXPECT_EQ(world.ourPlayerTypeId(6), 5);
 }
 
+// Halves as many as an int (a fuzzer's server_param): their sum overflowed, and the first
+// kick-off looked like one at which the server types nobody, so a substituted player's old
+// type seemed free again.
+TEST_F(WorldTest, KickOffTypingWithHalvesAsManyAsAnInt) {
+    ASSERT_TRUE(ServerParam::instance().parse(
+        "(server_param (nr_extra_halfs 2)(nr_normal_halfs 2147483647))"));
+    see(0);
+    kickOff();
+    referee("kick_in_l", 50);
+    world.notePlayerTypeRequest(4, 12);
+    world.updateOurPlayerType(4, 12);
+    EXPECT_EQ(world.availablePlayerTypeId(), (std::vector<int>{11, 13, 14, 15, 16, 17}));
+}
+
 TEST_F(WorldTest, DefaultTypeIsExemptWhenTheServerAllowsMany) {
     ASSERT_TRUE(PlayerParam::instance().parse("(player_param (allow_mult_default_type 1))"));
     see(0);
