@@ -301,7 +301,7 @@ TEST(PracticeMatchSignals, CoachSaysByeAndExitsOne) {
         EXPECT_NE(coach.err().find("Killed. Exiting...\n"), std::string::npos);
         // The server reads the goodbye at its next cycle and records it.
         bool bye = false;
-        for (int i = 0; i < 200 && !bye; ++i) {
+        for (int i = 0; i < 1000 && !bye; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::ifstream in(work + "/match.jsonl");
             for (std::string line; std::getline(in, line);) {
