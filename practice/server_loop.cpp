@@ -41,10 +41,21 @@ void ServerLoop::flush() {
                 break;
             case ServerSocket::Coach:
                 if (M_coach.isOpen() && !M_coach.send(d.text, err) && err == ECONNREFUSED) {
-                    M_server.noteCoachUnreachable();
+                    M_coach_refused = true;
                 }
                 break;
         }
+    }
+    if (M_coach_refused && !M_draining_coach && M_coach.isOpen()) {
+        M_draining_coach = true;  // the replies to what is read now may be refused too
+        readSocket(M_coach, ServerSocket::Coach);
+        M_draining_coach = false;
+        M_coach_refused = false;
+        if (M_server.coachLink() == PracticeServer::CoachLink::Connected) {
+            M_server.noteCoachUnreachable();
+        }
+        flush();
+        return;
     }
     if (M_server.coachLink() == PracticeServer::CoachLink::Gone && M_coach.isOpen()) {
         M_coach.close();
@@ -57,6 +68,9 @@ void ServerLoop::flush() {
 }
 
 void ServerLoop::readSocket(UdpSocket& socket, ServerSocket which) {
+    // The kernel reports a refused send (the coach's process is gone) before the datagrams
+    // still queued, among them perhaps its (bye): read those first, then drop the coach.
+    bool unreachable = false;
     // A bounded number per wake-up, so that a flood cannot starve the clock.
     for (int i = 0; i < 256 && socket.isOpen(); ++i) {
         std::string data;
@@ -64,16 +78,20 @@ void ServerLoop::readSocket(UdpSocket& socket, ServerSocket which) {
         int err = 0;
         const UdpSocket::Receive r = socket.receive(data, from, err);
         if (r == UdpSocket::Receive::Empty) {
-            return;
+            break;
         }
         if (r == UdpSocket::Receive::Error) {
             if (which == ServerSocket::Coach && err == ECONNREFUSED) {
-                M_server.noteCoachUnreachable();
-                flush();
+                unreachable = true;
+                continue;
             }
-            return;
+            break;
         }
         M_server.receive(which, from, data);
+        flush();
+    }
+    if (unreachable && socket.isOpen()) {
+        M_server.noteCoachUnreachable();
         flush();
     }
 }

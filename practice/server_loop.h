@@ -46,6 +46,10 @@ class ServerLoop {
     UdpSocket M_foreign;
     Clock::time_point M_start;
     bool M_players_connected = false;
+    // A send to the coach was refused (its process is gone): what it sent before going, its
+    // (bye) among it, is still to be read before it is dropped.
+    bool M_coach_refused = false;
+    bool M_draining_coach = false;
 };
 
 }  // namespace practice
