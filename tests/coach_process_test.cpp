@@ -79,7 +79,10 @@ class FakeServer {
             if (!M_silent) {
                 M_reply.sendTo(coach, views[i % views.size()]);
             }
-            keep(M_reply.receive(20));
+            // Everything the coach sent, then the next cycle.
+            for (std::string m = M_reply.receive(20); !m.empty(); m = M_reply.receive(0)) {
+                keep(m);
+            }
         }
     }
 
