@@ -14,6 +14,7 @@
 #include <rcsc/protocol/see_global.h>
 #include <rcsc/world/opponent_type_analyzer.h>
 
+#include "tests/support/capture_messages.h"
 #include "tests/support/fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -57,28 +58,13 @@ const Match& match() {
         std::string left_team;
         std::vector<rcsc::GameMode> modes;
         for (const std::string& msg : msgs) {
-            if (msg.rfind("(server_param ", 0) == 0) {
-                rcsc::ServerParam::instance().parse(msg);
-                rcsc::PlayerTypeSet::instance().resetDefaultType();
-            } else if (msg.rfind("(player_param ", 0) == 0) {
-                rcsc::PlayerParam::instance().parse(msg);
-            } else if (msg.rfind("(player_type ", 0) == 0) {
-                rcsc::PlayerTypeSet::instance().parse(msg);
-            } else if (msg.rfind("(hear ", 0) == 0) {
-                std::istringstream in(msg.substr(6));
-                std::string t, who, what;
-                in >> t >> who >> what;
-                if (who == "referee" && !what.empty() && what.back() == ')') {
-                    what.pop_back();
-                    mode.update(what);
-                }
-            } else if (msg.rfind("(change_player_type ", 0) == 0) {
-                std::istringstream in(msg.substr(20));
-                std::string first, second;
-                in >> first >> second;
-                if (second.empty() && !first.empty() && first.back() == ')') {
-                    out->events.push_back(Event{std::atoi(first.c_str()), time, 0});
-                }
+            std::string what;
+            int unum = 0;
+            if (testsupport::takeParameterMessage(msg)) {
+            } else if (testsupport::refereeMessage(msg, what)) {
+                mode.update(what);
+            } else if (testsupport::opponentChangeNotice(msg, unum)) {
+                out->events.push_back(Event{unum, time, 0});
             } else if (msg.rfind("(see_global ", 0) == 0) {
                 rcsc::SeeGlobalMessage view;
                 if (!rcsc::parseSeeGlobal(msg, view)) {

@@ -6,6 +6,7 @@
 #include <rcsc/param/server_param.h>
 #include <rcsc/protocol/see_global.h>
 
+#include "tests/support/capture_messages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/type_identification.h"
 
@@ -97,38 +98,18 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
     std::array<long, MAX_PLAYER> last_notice{};
     last_notice.fill(-1);
     long view_index = 0;
+    std::string what;
+    int unum = 0;
 
     for (const std::string& msg : testsupport::receivedMessages(capture)) {
         if (msg.rfind("(init ", 0) == 0) {
             our_side = msg.rfind("(init r ", 0) == 0 ? RIGHT : LEFT;
             result.opponent_side = our_side == LEFT ? 'r' : 'l';
             analyzer.reset();
-        } else if (msg.rfind("(server_param ", 0) == 0) {
-            ServerParam::instance().parse(msg);
-            PlayerTypeSet::instance().resetDefaultType();
-        } else if (msg.rfind("(player_param ", 0) == 0) {
-            PlayerParam::instance().parse(msg);
-        } else if (msg.rfind("(player_type ", 0) == 0) {
-            PlayerTypeSet::instance().parse(msg);
-        } else if (msg.rfind("(hear ", 0) == 0) {
-            std::istringstream in(msg.substr(6));
-            std::string t, who, what;
-            in >> t >> who >> what;
-            if (who == "referee" && !what.empty() && what.back() == ')') {
-                what.pop_back();
-                mode.update(what);
-            }
-        } else if (msg.rfind("(change_player_type ", 0) == 0) {
-            std::istringstream in(msg.substr(20));
-            std::string first, second;
-            in >> first >> second;
-            if (!second.empty() || first.empty() || first.back() != ')') {
-                continue;  // our own change "U T)" or a goalie designation
-            }
-            const int unum = std::atoi(first.c_str());
-            if (unum < 1 || unum > MAX_PLAYER) {
-                continue;
-            }
+        } else if (testsupport::takeParameterMessage(msg)) {
+        } else if (testsupport::refereeMessage(msg, what)) {
+            mode.update(what);
+        } else if (testsupport::opponentChangeNotice(msg, unum)) {
             if (losses.notice && losses.notice(unum, time.cycle())) {
                 continue;
             }

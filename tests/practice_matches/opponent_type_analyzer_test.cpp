@@ -12,6 +12,7 @@
 #include "practice/in_process_coach.h"
 #include "practice/match.h"
 #include "practice/practice_server.h"
+#include "tests/support/capture_messages.h"
 #include "tests/support/type_identification.h"
 
 #include <gtest/gtest.h>
@@ -86,34 +87,14 @@ MatchResult playMatch(std::uint32_t seed) {
     std::size_t next = 0;
 
     const auto feed = [&](const std::string& msg) {
+        std::string what;
+        int unum = 0;
         if (msg.rfind("(init ", 0) == 0) {
             analyzer.reset();
-        } else if (msg.rfind("(server_param ", 0) == 0) {
-            rcsc::ServerParam::instance().parse(msg);
-            rcsc::PlayerTypeSet::instance().resetDefaultType();
-        } else if (msg.rfind("(player_param ", 0) == 0) {
-            rcsc::PlayerParam::instance().parse(msg);
-        } else if (msg.rfind("(player_type ", 0) == 0) {
-            rcsc::PlayerTypeSet::instance().parse(msg);
-        } else if (msg.rfind("(hear ", 0) == 0) {
-            std::istringstream in(msg.substr(6));
-            std::string t, who, what;
-            in >> t >> who >> what;
-            if (who == "referee" && !what.empty() && what.back() == ')') {
-                what.pop_back();
-                mode.update(what);
-            }
-        } else if (msg.rfind("(change_player_type ", 0) == 0) {
-            std::istringstream in(msg.substr(20));
-            std::string first, second;
-            in >> first >> second;
-            if (!second.empty() || first.empty() || first.back() != ')') {
-                return;
-            }
-            const int unum = std::atoi(first.c_str());
-            if (unum < 1 || unum > MAX_PLAYER) {
-                return;
-            }
+        } else if (testsupport::takeParameterMessage(msg)) {
+        } else if (testsupport::refereeMessage(msg, what)) {
+            mode.update(what);
+        } else if (testsupport::opponentChangeNotice(msg, unum)) {
             analyzer.handleTypeChanged(unum, time);
             const int idx = unum - 1;
             if (open_change[idx] >= 0) {
