@@ -196,56 +196,34 @@ bool SExpReader::take(Kind kind, std::string_view* out) {
     return true;
 }
 
-bool SExpReader::number(double& out) {
-    std::size_t pos = M_pos;
+template <typename Accept>
+bool SExpReader::takeAtomIf(Accept accept) {
     if (M_failed) {
         return false;
     }
-    Token t = scan(pos);
-    if (t.kind != Kind::Atom || !parseDouble(t.text, out)) {
+    std::size_t pos = M_pos;
+    const Token t = scan(pos);
+    if (t.kind != Kind::Atom || !accept(t.text)) {
         return false;
     }
     M_pos = pos;
     return true;
+}
+
+bool SExpReader::number(double& out) {
+    return takeAtomIf([&out](std::string_view text) { return parseDouble(text, out); });
 }
 
 bool SExpReader::integer(long& out) {
-    std::size_t pos = M_pos;
-    if (M_failed) {
-        return false;
-    }
-    Token t = scan(pos);
-    if (t.kind != Kind::Atom || !parseInt(t.text, out)) {
-        return false;
-    }
-    M_pos = pos;
-    return true;
+    return takeAtomIf([&out](std::string_view text) { return parseInt(text, out); });
 }
 
 bool SExpReader::integer(int& out) {
-    std::size_t pos = M_pos;
-    if (M_failed) {
-        return false;
-    }
-    Token t = scan(pos);
-    if (t.kind != Kind::Atom || !parseInt(t.text, out)) {
-        return false;
-    }
-    M_pos = pos;
-    return true;
+    return takeAtomIf([&out](std::string_view text) { return parseInt(text, out); });
 }
 
 bool SExpReader::symbol(std::string_view word) {
-    std::size_t pos = M_pos;
-    if (M_failed) {
-        return false;
-    }
-    Token t = scan(pos);
-    if (t.kind != Kind::Atom || t.text != word) {
-        return false;
-    }
-    M_pos = pos;
-    return true;
+    return takeAtomIf([word](std::string_view text) { return text == word; });
 }
 
 bool SExpReader::skip() {

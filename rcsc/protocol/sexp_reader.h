@@ -68,6 +68,9 @@ class SExpReader {
     Token scan(std::size_t& pos) const;
     // Consumes the next token if it is of `kind`, giving its text to `out` if not null.
     bool take(Kind kind, std::string_view* out);
+    // Consumes the next token if it is an atom that `accept` takes.
+    template <typename Accept>
+    bool takeAtomIf(Accept accept);
 
     std::string_view M_text;
     std::size_t M_pos = 0;
