@@ -4,6 +4,24 @@
 
 namespace rcsc {
 
+namespace {
+
+// A payload read to its end is recorded by `set` (when there is a memory: checking only
+// reads); anything left over, or a field that did not read, refuses the message.
+template <typename Setter, typename Info>
+bool store(const SayPayloadReader& reader, AudioMemory* memory, Setter set, int sender,
+           const Info& info, const GameTime& current) {
+    if (!reader.finish()) {
+        return false;
+    }
+    if (memory) {
+        (memory->*set)(sender, info, current);
+    }
+    return true;
+}
+
+}  // namespace
+
 SayMessageParser::SayMessageParser(const SayMessageKind& kind,
                                    const boost::shared_ptr<AudioMemory>& memory)
     : M_kind(kind), M_memory(memory) {}
@@ -35,13 +53,7 @@ bool BallMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memo
     AudioMemory::Ball info;
     reader.readPosition(&info.pos);
     reader.readVelocity(&info.vel);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setBall(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setBall, sender, info, current);
 }
 
 bool PassMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -49,13 +61,7 @@ bool PassMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memo
     AudioMemory::Pass info;
     reader.readUnum(1, &info.receiver);
     reader.readPosition(&info.target);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setPass(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setPass, sender, info, current);
 }
 
 bool InterceptMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -63,13 +69,7 @@ bool InterceptMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory*
     AudioMemory::Intercept info;
     reader.readPlayer(&info.opponent, &info.unum);
     reader.readCount(&info.cycles);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setIntercept(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setIntercept, sender, info, current);
 }
 
 bool GoalieMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -77,13 +77,7 @@ bool GoalieMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* me
     AudioMemory::Goalie info;
     reader.readPosition(&info.pos);
     reader.readDirection(&info.body);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setGoalie(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setGoalie, sender, info, current);
 }
 
 bool GoalieAndPlayerMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
@@ -92,39 +86,21 @@ bool GoalieAndPlayerMessageParser::parsePayload(SayPayloadReader& reader, AudioM
     reader.readPosition(&info.goalie_pos);
     reader.readPlayer(&info.player.opponent, &info.player.unum);
     reader.readPosition(&info.player.pos);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setGoalieAndPlayer(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setGoalieAndPlayer, sender, info, current);
 }
 
 bool OffsideLineMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
                                             int sender, const GameTime& current) const {
     AudioMemory::Line info;
     reader.readLineX(&info.x);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setOffsideLine(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setOffsideLine, sender, info, current);
 }
 
 bool DefenseLineMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
                                             int sender, const GameTime& current) const {
     AudioMemory::Line info;
     reader.readLineX(&info.x);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setDefenseLine(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setDefenseLine, sender, info, current);
 }
 
 bool WaitRequestMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
@@ -142,13 +118,7 @@ bool PassRequestMessageParser::parsePayload(SayPayloadReader& reader, AudioMemor
                                             int sender, const GameTime& current) const {
     AudioMemory::PassRequest info;
     reader.readPosition(&info.pos);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setPassRequest(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setPassRequest, sender, info, current);
 }
 
 bool DribbleMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -156,13 +126,7 @@ bool DribbleMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* m
     AudioMemory::Dribble info;
     reader.readPosition(&info.target);
     reader.readCount(&info.cycles);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setDribble(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setDribble, sender, info, current);
 }
 
 bool BallGoalieMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
@@ -171,13 +135,7 @@ bool BallGoalieMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory
     reader.readPosition(&info.ball_pos);
     reader.readVelocity(&info.ball_vel);
     reader.readPosition(&info.goalie_pos);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setBallGoalie(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setBallGoalie, sender, info, current);
 }
 
 namespace {
@@ -226,13 +184,7 @@ bool ThreePlayerMessageParser::parsePayload(SayPayloadReader& reader, AudioMemor
     for (SayPlayer& player : info.player) {
         reader.readCoarsePlayer(&player);
     }
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setPlayers(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setPlayers, sender, info, current);
 }
 
 bool SelfMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -241,13 +193,7 @@ bool SelfMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memo
     reader.readPosition(&info.pos);
     reader.readDirection(&info.body);
     reader.readRatio(&info.stamina);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setSelf(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setSelf, sender, info, current);
 }
 
 bool TeammateMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -256,13 +202,7 @@ bool TeammateMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* 
     reader.readUnum(1, &info.unum);
     reader.readPosition(&info.pos);
     reader.readDirection(&info.body);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setTeammate(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setTeammate, sender, info, current);
 }
 
 bool OpponentMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
@@ -271,13 +211,7 @@ bool OpponentMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* 
     reader.readUnum(0, &info.unum);
     reader.readPosition(&info.pos);
     reader.readDirection(&info.body);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setOpponent(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setOpponent, sender, info, current);
 }
 
 bool BallPlayerMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory,
@@ -286,39 +220,21 @@ bool BallPlayerMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory
     reader.readPosition(&info.ball_pos);
     reader.readVelocity(&info.ball_vel);
     reader.readCoarsePlayer(&info.player);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setBallPlayer(sender, info, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setBallPlayer, sender, info, current);
 }
 
 bool StaminaMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
                                         const GameTime& current) const {
     double stamina = 0.0;
     reader.readRatio(&stamina);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setStamina(sender, stamina, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setStamina, sender, stamina, current);
 }
 
 bool RecoveryMessageParser::parsePayload(SayPayloadReader& reader, AudioMemory* memory, int sender,
                                          const GameTime& current) const {
     double recovery = 0.0;
     reader.readRatio(&recovery);
-    if (!reader.finish()) {
-        return false;
-    }
-    if (memory) {
-        memory->setRecovery(sender, recovery, current);
-    }
-    return true;
+    return store(reader, memory, &AudioMemory::setRecovery, sender, recovery, current);
 }
 
 }  // namespace rcsc
