@@ -199,26 +199,38 @@ void checkMatch(const MatchRun& m) {
 class PracticeMatch : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PracticeMatch, CoachDoesItsWork) {
-    MatchRun m;
-    m.server_args = {"--half_time", "60", "--seed", "7"};
-    if (std::string(GetParam()) == "synch") {
-        m.server_args.insert(m.server_args.end(), {"--synch", "on", "--synch_bko_sleep_ms", "2"});
-    } else {
-        m.server_args.insert(m.server_args.end(), {"--synch", "off", "--cycle_ms", "4"});
-    }
-    m.run();
-    checkMatch(m);
-    // The opponents' coach substituted late in the match: the coach told its players the new
-    // types (every report is checked against the truth above).
+    // The opponents substitute only in stoppages from 70 % of normal time on. A real-time
+    // match is not reproducible (its course depends on the cycle each of the coach's
+    // commands arrives in), and now and then it has no stoppage in that stretch: such a
+    // match is checked, then another seed is played, so that a report of a late
+    // substitution is always checked too.
     std::vector<std::pair<long, std::string>> substitutions;
-    for (const nlohmann::json& e : m.events("type_change")) {
-        if (e["by"] == "opponent_coach" && e["substitution"].get<bool>()) {
-            substitutions.emplace_back(e["t"].get<long>(),
-                                       "(" + std::to_string(e["unum"].get<int>()) + " " +
-                                           std::to_string(e["type"].get<int>()) + ")");
+    MatchRun m;
+    for (int seed = 7; seed < 10 && substitutions.empty(); ++seed) {
+        m = MatchRun();
+        m.server_args = {"--half_time", "60", "--seed", std::to_string(seed)};
+        if (std::string(GetParam()) == "synch") {
+            m.server_args.insert(m.server_args.end(),
+                                 {"--synch", "on", "--synch_bko_sleep_ms", "2"});
+        } else {
+            m.server_args.insert(m.server_args.end(), {"--synch", "off", "--cycle_ms", "4"});
+        }
+        m.run();
+        checkMatch(m);
+        if (HasFatalFailure()) {
+            return;
+        }
+        for (const nlohmann::json& e : m.events("type_change")) {
+            if (e["by"] == "opponent_coach" && e["substitution"].get<bool>()) {
+                substitutions.emplace_back(e["t"].get<long>(),
+                                           "(" + std::to_string(e["unum"].get<int>()) + " " +
+                                               std::to_string(e["type"].get<int>()) + ")");
+            }
         }
     }
-    EXPECT_GE(substitutions.size(), 1u);
+    // The opponents' coach substituted late in the match: the coach told its players the new
+    // types (every report is checked against the truth in checkMatch).
+    ASSERT_GE(substitutions.size(), 1u);
     for (const auto& [cycle, pair] : substitutions) {
         bool told = false;
         for (const nlohmann::json& j : m.record) {
