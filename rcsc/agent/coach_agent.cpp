@@ -253,6 +253,14 @@ void CoachAgent::handleMessage() {
         recordMessage(M_client->message());
         takeDatagram(M_client->message());
     }
+    // What has arrived is read: act on the newest view. A view that a newer one overtook
+    // while the coach was held up is in the world model, but deciding on it would only send
+    // commands that the server's present state may refuse. The offline log marks the point
+    // with an empty record, so that a replay acts where this run did.
+    if (M_action_pending) {
+        recordMessage(std::string_view());
+        act();
+    }
     if (M_client->foreignCount() != foreign) {
         dlog.addText(Logger::SYSTEM,
                      "dropped %llu datagrams from elsewhere than the server (%llu in all)",
@@ -279,19 +287,24 @@ void CoachAgent::takeDatagram(std::string_view datagram) {
         }
         const std::string whole = std::move(M_fragment);
         M_fragment.clear();
-        processMessage(whole);
+        interpretMessage(whole);
         return;
     }
-    processMessage(datagram);
+    interpretMessage(datagram);
 }
 
 bool CoachAgent::handleMessageOffline() {
     std::uint64_t msec = 0;
     std::string data;
     if (!M_offline_reader.read(msec, data)) {
+        act();
         return false;
     }
-    takeDatagram(data);
+    if (data.empty()) {
+        act();
+    } else {
+        takeDatagram(data);
+    }
     return true;
 }
 
@@ -310,7 +323,22 @@ void CoachAgent::handleTimeout(int, int) {
 // ---------------------------------------------------------------------------------------
 // Messages
 
-void CoachAgent::processMessage(std::string_view raw) {
+void CoachAgent::processMessage(std::string_view message) {
+    interpretMessage(message);
+    act();
+}
+
+void CoachAgent::act() {
+    if (!M_action_pending) {
+        return;
+    }
+    M_action_pending = false;
+    M_tiles_this_cycle = 0;
+    actionImpl();
+    M_debug_client.flush(M_world.time());
+}
+
+void CoachAgent::interpretMessage(std::string_view raw) {
     const std::string_view message = trimNul(raw);
     SExpReader r(message);
     std::string_view head;
@@ -327,6 +355,7 @@ void CoachAgent::processMessage(std::string_view raw) {
             M_synch_mode = true;
             dlog.addText(Logger::SYSTEM, "the server runs in synchronous mode");
         }
+        act();  // this cycle's commands go before the (done)
         sendCommand("(done)");
     } else if (head == "change_player_type") {
         parseChangePlayerType(message, false);
@@ -374,9 +403,7 @@ void CoachAgent::handleSeeGlobal(std::string_view message) {
         return;
     }
     dlog.setTime(M_world.time());
-    M_tiles_this_cycle = 0;
-    actionImpl();
-    M_debug_client.flush(M_world.time());
+    M_action_pending = true;
 }
 
 void CoachAgent::parseHear(std::string_view message) {

@@ -56,8 +56,8 @@ class CoachAgent : public SoccerAgent {
     void addSayMessageParser(const boost::shared_ptr<SayMessageParser>& parser);
     const SayMessageDispatcher& sayMessageDispatcher() const { return M_say_dispatcher; }
 
-    // One message of the server, as received (a trailing NUL is fine). Malformed messages are
-    // logged and dropped.
+    // One message of the server, as received (a trailing NUL is fine), acted on at once if
+    // it is a new view. Malformed messages are logged and dropped.
     void processMessage(std::string_view message);
 
     // Tiles doTeamGraphic() sends in one cycle at most.
@@ -75,7 +75,8 @@ class CoachAgent : public SoccerAgent {
     void handleExit() override;
 
   protected:
-    // Once for every new see_global.
+    // Once for every new see_global; when the coach was held up and several views are
+    // waiting, once for the newest of them, after everything that has arrived is read.
     virtual void actionImpl() = 0;
     // After each parameter message has been taken in.
     virtual void handleServerParam() {}
@@ -97,6 +98,10 @@ class CoachAgent : public SoccerAgent {
   private:
     // One received datagram: a whole message, or a piece of one the server split.
     void takeDatagram(std::string_view datagram);
+    // One whole message into the world model; a new view leaves an action pending.
+    void interpretMessage(std::string_view message);
+    // actionImpl() for the pending view, if there is one.
+    void act();
     bool sendCommand(const std::string& command);
     void parseHear(std::string_view message);
     void parseChangePlayerType(std::string_view message, bool ok_reply);
@@ -114,6 +119,7 @@ class CoachAgent : public SoccerAgent {
     SayMessageDispatcher M_say_dispatcher;
     std::set<TeamGraphic::Index> M_team_graphic_ok_set;
     int M_tiles_this_cycle = 0;
+    bool M_action_pending = false;
     bool M_connected = false;
     bool M_finalized = false;
     bool M_synch_mode = false;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,75 @@ TEST(CoachConnection, LostInitReply) {
     server.join();
     EXPECT_EQ(eye, nul("(eye on)"));
     EXPECT_EQ(client.serverPort(), reply_port.port());
+}
+
+// A coach held up while three views arrive acts once, on the newest, after reading all
+// that waits; a view that comes on its own is acted on at once. The replay of its offline
+// log acts at the same points.
+TEST(CoachConnection, AfterAHoldUpOnlyTheNewestViewIsActedOn) {
+    testsupport::resetParams();
+    char dir[] = "/tmp/coach-backlog-XXXXXX";
+    const std::string log_dir = ::mkdtemp(dir);
+    Socket init_port;
+    Socket reply_port;
+    std::atomic<bool> backlog_sent{false};
+    std::atomic<bool> coach_running{false};
+    const std::string view =
+        "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 goalie) "
+        "-50 0 0 0 0 0))";
+    std::thread server([&] {
+        init_port.receive(5000);
+        const sockaddr_in coach = init_port.peer();
+        reply_port.sendTo(coach, "(init l ok)");
+        reply_port.receive(2000);  // (eye on)
+        for (int i = 0; i < 3; ++i) {
+            reply_port.sendTo(coach, view);
+        }
+        backlog_sent = true;
+        while (!coach_running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        reply_port.sendTo(coach, view);
+    });
+
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(init_port.port());
+    const char* argv[] = {"coach",
+                          "--team_name",
+                          "Us",
+                          "--host",
+                          "127.0.0.1",
+                          "--port",
+                          port.c_str(),
+                          "--log_dir",
+                          log_dir.c_str(),
+                          "--offline_logging",
+                          "on",
+                          "--server_wait_seconds",
+                          "0.6"};
+    ASSERT_TRUE(coach.init(&client, 13, argv));
+    while (!backlog_sent) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // all three are here
+    coach_running = true;
+    client.run(&coach);
+    server.join();
+    coach.finalize();
+    const std::vector<GameTime> acted = {GameTime(0, 2), GameTime(0, 3)};
+    EXPECT_EQ(coach.actions, acted);
+
+    testsupport::resetParams();
+    QuietCoach replay;
+    BasicClient offline;
+    const char* replay_argv[] = {"coach",         "--team_name",           "Us", "--log_dir",
+                                 log_dir.c_str(), "--offline_client_mode", "on"};
+    ASSERT_TRUE(replay.init(&offline, 7, replay_argv));
+    offline.run(&replay);
+    EXPECT_EQ(replay.actions, acted);
+    std::system(("rm -rf " + log_dir).c_str());
 }
 
 TEST(CoachConnection, RefusedInitEndsTheStartWithTheReason) {

@@ -33,7 +33,9 @@ void DatagramLogWriter::write(std::uint64_t msec, const char* data, std::size_t 
         return;
     }
     std::fprintf(M_file, "%llu %zu\n", static_cast<unsigned long long>(msec), length);
-    std::fwrite(data, 1, length, M_file);
+    if (length > 0) {
+        std::fwrite(data, 1, length, M_file);
+    }
     std::fputc('\n', M_file);
 }
 

@@ -10,7 +10,8 @@ namespace rcsc {
 
 // The file holds one record per datagram: a header line "MILLISECONDS LENGTH\n" (the time
 // since the log was opened, and the byte count), then the LENGTH bytes as received (NUL
-// included), then "\n". Records are binary-safe and self-delimiting.
+// included), then "\n". Records are binary-safe and self-delimiting. The server never sends
+// an empty datagram: a record of length 0 is the coach's own mark of where it acted.
 class DatagramLogWriter {
   public:
     DatagramLogWriter() = default;
