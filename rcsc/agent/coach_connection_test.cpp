@@ -180,14 +180,17 @@ TEST(CoachConnection, AfterAHoldUpOnlyTheNewestViewIsActedOn) {
                           "on",
                           "--server_wait_seconds",
                           "0.6"};
-    ASSERT_TRUE(coach.init(&client, 13, argv));
-    while (!backlog_sent) {
+    const bool started = coach.init(&client, 13, argv);
+    while (started && !backlog_sent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // all three are here
     coach_running = true;
-    client.run(&coach);
+    if (started) {
+        client.run(&coach);
+    }
     server.join();
+    ASSERT_TRUE(started);
     coach.finalize();
     const std::vector<GameTime> acted = {GameTime(0, 2), GameTime(0, 3)};
     EXPECT_EQ(coach.actions, acted);
