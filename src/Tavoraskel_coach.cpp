@@ -396,7 +396,11 @@ void SampleCoach::sayPlayerTypes() {
 
     for (int unum = 1; unum <= rcsc::MAX_PLAYER; ++unum) {
         char buf[8];
-        std::snprintf(buf, 8, "(%d %d)", unum, M_opponent_player_types[unum - 1]);
+        if (std::snprintf(buf, 8, "(%d %d)", unum, M_opponent_player_types[unum - 1]) >= 8) {
+            rcsc::dlog.addText(rcsc::Logger::TEAM,
+                               "player_types: the pair of opponent %d is cut to 7 characters",
+                               unum);
+        }
         msg += buf;
     }
 
