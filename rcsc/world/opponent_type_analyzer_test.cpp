@@ -8,6 +8,7 @@
 
 #include "tests/support/capture_messages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/identification_replay.h"
 #include "tests/support/type_identification.h"
 
 #include <gtest/gtest.h>
@@ -31,25 +32,9 @@ namespace {
 // Replays of the real captures
 // ---------------------------------------------------------------------------------------
 
-// One type change of one opponent, as the replay saw it.
-struct ChangeReport {
-    int unum = 0;
-    long notice_cycle = 0;
-    long identifiable = -1;  // first clean step with some movement after the notice
-    long identified = -1;    // first view with an id after the notice
-    int reported = Hetero_Unknown;
-    int truth = Hetero_Unknown;
-    bool superseded = false;  // replaced by a new notice before anything was learnt
-    bool lost = false;        // the id went back to unknown later in the same period
-};
-
-struct ReplayResult {
-    std::string label;
-    char opponent_side = 'r';
-    std::vector<ChangeReport> changes;
-    std::vector<std::string> wrong_ids;  // every view at which a wrong id was reported
-    long views = 0;
-};
+using testsupport::ChangeReport;
+using testsupport::printReport;
+using ReplayResult = testsupport::IdentificationResult;
 
 // The types of one player along the match: [[first cycle, type], ...].
 int truthTypeAt(const nlohmann::json& types, long cycle) {
@@ -65,8 +50,8 @@ int truthTypeAt(const nlohmann::json& types, long cycle) {
 // What a replay loses on the way, as a lossy link would: views by their index in the capture
 // and cycle, notices by uniform number and cycle.
 struct Losses {
-    std::function<bool(long index, long cycle)> view;
-    std::function<bool(int unum, long cycle)> notice;
+    testsupport::IdentificationReplay::ViewLoss view;
+    testsupport::IdentificationReplay::NoticeLoss notice;
 };
 
 // Feeds a capture to the analyzer the way the world model does, and compares every answer
@@ -78,161 +63,23 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
     PlayerTypeSet::instance().clear();
     PlayerTypeSet::instance().resetDefaultType();
 
-    ReplayResult result;
-    result.label = label;
     const nlohmann::json truth = testsupport::readJson(truth_file);
-    OpponentTypeAnalyzer analyzer;
-    GameMode mode;
-    SideID our_side = NEUTRAL;
-    std::string left_team;
-    GameTime time;
-    bool seen_view = false;
-
-    SeeGlobalMessage views[2];
-    GameMode modes[2];
-    int cur = 0;
-    bool have_prev = false;
-
-    std::array<int, MAX_PLAYER> open_change{};  // index into result.changes, or -1
-    open_change.fill(-1);
-    std::array<long, MAX_PLAYER> last_notice{};
-    last_notice.fill(-1);
-    long view_index = 0;
-    std::string what;
-    int unum = 0;
-
+    testsupport::IdentificationReplay replay(
+        label,
+        [&truth](char side, int unum, long cycle, long last_notice) {
+            const nlohmann::json& types =
+                truth["players"][std::string(1, side) + std::to_string(unum)]["types"];
+            // Without a notice a player is of the default type: the game log starts at
+            // cycle 1, after the server's typing at kick-off.
+            return last_notice < 0 && cycle < 1
+                       ? Hetero_Default
+                       : truthTypeAt(types, std::max(cycle, last_notice + 1));
+        },
+        losses.view, losses.notice);
     for (const std::string& msg : testsupport::receivedMessages(capture)) {
-        if (msg.rfind("(init ", 0) == 0) {
-            our_side = msg.rfind("(init r ", 0) == 0 ? RIGHT : LEFT;
-            result.opponent_side = our_side == LEFT ? 'r' : 'l';
-            analyzer.reset();
-        } else if (testsupport::takeParameterMessage(msg)) {
-        } else if (testsupport::refereeMessage(msg, what)) {
-            mode.update(what);
-        } else if (testsupport::opponentChangeNotice(msg, unum)) {
-            if (losses.notice && losses.notice(unum, time.cycle())) {
-                continue;
-            }
-            analyzer.handleTypeChanged(unum, time);
-            const int idx = unum - 1;
-            if (open_change[idx] >= 0) {
-                ChangeReport& old = result.changes[static_cast<std::size_t>(open_change[idx])];
-                old.superseded = old.identified < 0 && old.identifiable < 0;
-            }
-            ChangeReport report;
-            report.unum = unum;
-            report.notice_cycle = time.cycle();
-            result.changes.push_back(report);
-            open_change[idx] = static_cast<int>(result.changes.size()) - 1;
-            last_notice[idx] = time.cycle();
-        } else if (msg.rfind("(see_global ", 0) == 0) {
-            SeeGlobalMessage& view = views[cur];
-            if (!parseSeeGlobal(msg, view)) {
-                ADD_FAILURE() << "unreadable view: " << msg.substr(0, 60);
-                continue;
-            }
-            if (losses.view && losses.view(view_index++, view.time)) {
-                have_prev = false;  // the identifiable steps need both views
-                continue;
-            }
-            if (seen_view && view.time == time.cycle()) {
-                time.assign(view.time, time.stopped() + 1);
-            } else {
-                time.assign(view.time, 0);
-            }
-            seen_view = true;
-            if (left_team.empty() && view.player_count > 0) {
-                left_team = std::string(view.players[0].team);
-            }
-            OpponentTypeAnalyzer::Snapshot snapshot;
-            snapshot.time = time;
-            snapshot.mode = mode;
-            snapshot.ball_pos = view.ball_pos;
-            snapshot.ball_vel = view.ball_vel;
-            std::array<const SeenPlayer*, MAX_PLAYER> prev_opp{};
-            if (have_prev) {
-                const SeeGlobalMessage& pv = views[1 - cur];
-                for (std::size_t i = 0; i < pv.player_count; ++i) {
-                    const bool left = pv.players[i].team == left_team;
-                    if (left != (our_side == LEFT)) {
-                        prev_opp[static_cast<std::size_t>(pv.players[i].unum - 1)] = &pv.players[i];
-                    }
-                }
-            }
-            for (std::size_t i = 0; i < view.player_count; ++i) {
-                const SeenPlayer& p = view.players[i];
-                const bool left = p.team == left_team;
-                auto& slot = (left == (our_side == LEFT)) ? snapshot.teammates : snapshot.opponents;
-                slot[static_cast<std::size_t>(p.unum - 1)] = &p;
-            }
-            modes[cur] = mode;
-            analyzer.update(snapshot);
-            ++result.views;
-
-            for (int u = 1; u <= MAX_PLAYER; ++u) {
-                const int idx = u - 1;
-                const std::string key = std::string(1, result.opponent_side) + std::to_string(u);
-                const nlohmann::json& types = truth["players"][key]["types"];
-                // Without a notice a player is of the default type: the game log starts at
-                // cycle 1, after the server's typing at kick-off.
-                const int expected =
-                    last_notice[idx] < 0 && view.time < 1
-                        ? Hetero_Default
-                        : truthTypeAt(types, std::max(view.time, last_notice[idx] + 1));
-                const int reported = analyzer.typeOf(u);
-                if (reported != Hetero_Unknown && reported != expected) {
-                    std::ostringstream os;
-                    os << key << " at " << time << ": reported " << reported << ", truth "
-                       << expected;
-                    result.wrong_ids.push_back(os.str());
-                }
-                if (open_change[idx] < 0) {
-                    continue;
-                }
-                ChangeReport& c = result.changes[static_cast<std::size_t>(open_change[idx])];
-                c.truth = expected;
-                if (reported != Hetero_Unknown && c.identified < 0) {
-                    c.identified = view.time;
-                    c.reported = reported;
-                } else if (reported == Hetero_Unknown && c.identified >= 0) {
-                    c.lost = true;
-                }
-                const SeenPlayer* p1 = snapshot.opponents[static_cast<std::size_t>(idx)];
-                const SeenPlayer* p0 = prev_opp[static_cast<std::size_t>(idx)];
-                if (c.identifiable < 0 && have_prev && p0 && p1 &&
-                    testsupport::isCleanMovement(views[1 - cur], modes[1 - cur], view, mode, *p0,
-                                                 *p1)) {
-                    c.identifiable = view.time;
-                }
-            }
-            have_prev = true;
-            cur = 1 - cur;
-        }
+        replay.take(msg);
     }
-    return result;
-}
-
-void printReport(const ReplayResult& r) {
-    std::cout << "\n" << r.label << " (" << r.views << " views)\n";
-    std::cout << "  player  change  identifiable  identified  id  truth  right\n";
-    for (const ChangeReport& c : r.changes) {
-        std::cout << "  " << r.opponent_side << std::left << std::setw(6) << c.unum << std::right
-                  << std::setw(6) << c.notice_cycle << "  ";
-        if (c.superseded) {
-            std::cout << "  (retyped before it moved)\n";
-            continue;
-        }
-        std::cout << std::setw(12)
-                  << (c.identifiable >= 0 ? std::to_string(c.identifiable) : std::string("never"))
-                  << std::setw(12)
-                  << (c.identified >= 0 ? std::to_string(c.identified) : std::string("-"))
-                  << std::setw(4) << c.reported << std::setw(7) << c.truth << "  "
-                  << (c.identified < 0 ? "-" : (c.reported == c.truth ? "yes" : "NO"))
-                  << (c.lost ? " (lost later)" : "") << "\n";
-    }
-    for (const std::string& w : r.wrong_ids) {
-        std::cout << "  WRONG " << w << "\n";
-    }
+    return replay.result();
 }
 
 void expectSound(const ReplayResult& r) {
@@ -576,27 +423,21 @@ TEST_F(AnalyzerTest, MotionBoundsRuleOutTypesThatCannotMoveSoFast) {
          Vector2D(0.45, 0.0), Vector2D(0.9, 0.0)},
     };
     for (const auto& c : cases) {
-        SetUp();
-        setTypes({"(player_type (id 1)(player_decay 0.45))",
-                  "(player_type (id 2)(player_decay 0.35))", c.type3});
-        analyzer.reset();
-        analyzer.handleTypeChanged(4, GameTime(10, 0));
-        opponent(4).vel = c.vel_before;
-        see();
-        move(4, c.step, 0.45);
-        step();
-        EXPECT_EQ(analyzer.typeOf(4), 1) << c.what;
+        const auto typeAfter = [&](const Vector2D& delta) {
+            SetUp();
+            setTypes({"(player_type (id 1)(player_decay 0.45))",
+                      "(player_type (id 2)(player_decay 0.35))", c.type3});
+            analyzer.reset();
+            analyzer.handleTypeChanged(4, GameTime(10, 0));
+            opponent(4).vel = c.vel_before;
+            see();
+            move(4, delta, 0.45);
+            step();
+            return analyzer.typeOf(4);
+        };
+        EXPECT_EQ(typeAfter(c.step), 1) << c.what;
         // A gentler step leaves both.
-        SetUp();
-        setTypes({"(player_type (id 1)(player_decay 0.45))",
-                  "(player_type (id 2)(player_decay 0.35))", c.type3});
-        analyzer.reset();
-        analyzer.handleTypeChanged(4, GameTime(10, 0));
-        opponent(4).vel = c.vel_before;
-        see();
-        move(4, c.vel_before + Vector2D(0.2, 0.1), 0.45);
-        step();
-        EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown) << c.what;
+        EXPECT_EQ(typeAfter(c.vel_before + Vector2D(0.2, 0.1)), Hetero_Unknown) << c.what;
     }
 }
 
