@@ -304,21 +304,6 @@ bool ParamTable::setReal(std::string_view name, double value) {
     return true;
 }
 
-bool ParamTable::setString(std::string_view name, std::string_view value) {
-    Entry* e = find(name);
-    if (e == nullptr) {
-        return false;
-    }
-    e->text = "\"";
-    e->text.append(value);
-    e->text += '"';
-    return true;
-}
-
-bool ParamTable::contains(std::string_view name) const {
-    return find(name) != nullptr;
-}
-
 double ParamTable::real(std::string_view name, double fallback) const {
     const Entry* e = find(name);
     if (e == nullptr || e->text.empty() || e->text[0] == '"') {
@@ -361,16 +346,6 @@ std::string ParamTable::message(int version) const {
         out += ')';
     }
     out += ')';
-    return out;
-}
-
-std::vector<std::string> ParamTable::names(int version) const {
-    std::vector<std::string> out;
-    for (const Entry& e : M_entries) {
-        if (e.since <= version) {
-            out.push_back(e.name);
-        }
-    }
     return out;
 }
 

@@ -31,9 +31,7 @@ class ParamTable {
 
     bool setInt(std::string_view name, long value);
     bool setReal(std::string_view name, double value);
-    bool setString(std::string_view name, std::string_view value);  // printed quoted
 
-    bool contains(std::string_view name) const;
     double real(std::string_view name, double fallback = 0.0) const;
     long integer(std::string_view name, long fallback = 0) const;
     // The printed text of an entry, quotes included for strings; empty if absent.
@@ -42,8 +40,6 @@ class ParamTable {
     // "(HEAD (name value)(name value)...)": every entry introduced up to `version`, in
     // byte-wise order of the names.
     std::string message(int version) const;
-    // The names `message(version)` lists, in its order.
-    std::vector<std::string> names(int version) const;
 
   private:
     struct Entry {
