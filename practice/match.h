@@ -51,6 +51,7 @@ struct MatchSettings {
     std::string team_l = "Tavoraskel";
     std::string team_r = "Sparring";
     std::uint32_t seed = 1;
+    bool players_say = true;  // false: the players' brains never say anything
 };
 
 // The server parameters the simulation reads every step, taken once from server_param.
@@ -158,6 +159,7 @@ class Match {
     const std::string& teamName(rcsc::SideID side) const;
     const MatchConstants& constants() const { return M_c; }
     const PlayerTypeTable& types() const { return M_types; }
+    bool playersSay() const { return M_settings.players_say; }
 
     std::vector<MatchEvent> takeEvents();
 

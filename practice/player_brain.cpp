@@ -418,7 +418,7 @@ void PlayerBrain::act() {
                         break;
                 }
             }
-            if (now != GameMode::TimeOver) {
+            if (now != GameMode::TimeOver && m.playersSay()) {
                 speak(p);
             }
         }

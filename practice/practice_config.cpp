@@ -157,6 +157,7 @@ const std::vector<Option>& options() {
          intOption(&PracticeConfig::player_types, 1, 100)},
         {"say_coach_cnt_max", true, "an integer from -1 to 1000000",
          intOption(&PracticeConfig::say_coach_cnt_max, -1, 1000000)},
+        {"players_say", true, "on or off", boolOption(&PracticeConfig::players_say)},
         {"version", true, "0 (follow the coach) or a protocol version from 5 to 19",
          [](PracticeConfig& c, const std::string& v) {
              long value = 0;
@@ -276,6 +277,7 @@ Match
   --drop_ball_time N       cycles before an untaken set play becomes a drop ball (100)
   --subs_max N --pt_max N --allow_mult_default_type on|off --player_types N
   --say_coach_cnt_max N    freeform messages allowed (default 128; -1 = no limit)
+  --players_say on|off     the players say their stamina, recovery and chatter (on)
 Faults on what goes to the coach (fractions 0..1, from the seed)
   --drop P --duplicate P --reorder P --garble P
   --foreign N              every N cycles a false datagram from another port

@@ -35,7 +35,8 @@ struct PracticeConfig {
     bool allow_mult_default_type = false;
     int player_types = 18;
     int say_coach_cnt_max = 128;
-    int force_version = 0;  // > 0: send every line in this protocol version
+    bool players_say = true;  // off: no player says anything (CLang declarations stay)
+    int force_version = 0;    // > 0: send every line in this protocol version
     double drop = 0.0;
     double duplicate = 0.0;
     double reorder = 0.0;

@@ -75,6 +75,7 @@ PracticeServer::PracticeServer(const PracticeConfig& config, std::ostream* recor
     settings.team_l = config.team_l;
     settings.team_r = config.team_r;
     settings.seed = config.seed;
+    settings.players_say = config.players_say;
     M_match = std::make_unique<Match>(settings, M_server_params, M_player_params, *M_types);
     M_record.line(-2, "\"event\":\"start\",\"seed\":" + std::to_string(config.seed) +
                           ",\"team_l\":" + MatchRecord::quote(config.team_l) +

@@ -395,5 +395,34 @@ TEST_F(ClockTest, TimeOverRepeatsTheLastViewThenFallsSilent) {
     EXPECT_EQ(S_real->back().rfind("(see_global 4000 ", 0), 0u);
 }
 
+// With --players_say off a coach hears no player at all, ours or the sparring team's, and
+// still learns our players' CLang versions.
+TEST(PlayersSay, OffSilencesEveryPlayerButKeepsTheClangDeclarations) {
+    for (const bool say : {true, false}) {
+        PracticeConfig config;
+        config.synch = true;
+        config.half_time = 10;
+        config.kick_off_wait = 5;
+        config.game_over_wait = 1;
+        config.players_say = say;
+        PracticeServer server(config);
+        InProcessCoach coach(server);
+        server.connectPlayers();
+        coach.send("(init Tavoraskel (version 19))");
+        coach.send("(eye on)");
+        coach.runUntil([&] { return server.over(); });
+        int ours = 0, theirs = 0, clang = 0;
+        for (const std::string& m : coach.textsSince(0)) {
+            const bool hear = m.rfind("(hear ", 0) == 0;
+            ours += hear && m.find(" (p \"Tavoraskel\" ") != std::string::npos;
+            theirs += hear && m.find(" (p \"Sparring\" ") != std::string::npos;
+            clang += m.rfind("(clang (ver ", 0) == 0;
+        }
+        EXPECT_EQ(ours > 0, say) << ours;
+        EXPECT_EQ(theirs > 0, say) << theirs;
+        EXPECT_EQ(clang, 11);
+    }
+}
+
 }  // namespace
 }  // namespace practice
