@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_sort.h"
 #include "team_logo.xpm"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 // Orders player types fastest first; types whose real top speeds lie within 0.005 of each
 // other count as equally fast and go by the cycles they need to reach that speed. This is
 // no strict weak ordering (speeds 1.000, 1.004 and 1.008 form a cycle), so it is only used
-// with sortCandidates() below.
+// with sortBounded().
 struct RealSpeedMaxCmp {
     bool operator()(const rcsc::PlayerType* lhs, const rcsc::PlayerType* rhs) const {
         if (std::fabs(lhs->realSpeedMax() - rhs->realSpeedMax()) < 0.005) {
@@ -37,23 +38,6 @@ struct RealSpeedMaxCmp {
         return lhs->realSpeedMax() > rhs->realSpeedMax();
     }
 };
-
-// Sorts the pool by RealSpeedMaxCmp. std::sort needs a strict weak ordering and may read
-// outside the range without one; this insertion sort never leaves the range whatever the
-// ordering, and gives the same order as std::sort's for the pools of a match. Pools are
-// small (one entry per player who may still be given a type), so its cost is nothing.
-template <typename Container, typename Compare>
-void sortCandidates(Container& pool, Compare comp) {
-    for (std::size_t i = 1; i < pool.size(); ++i) {
-        auto value = pool[i];
-        std::size_t j = i;
-        while (j > 0 && comp(value, pool[j - 1])) {
-            pool[j] = pool[j - 1];
-            --j;
-        }
-        pool[j] = value;
-    }
-}
 
 }  // namespace
 
@@ -327,7 +311,7 @@ int SampleCoach::getFastestType(PlayerTypePtrCont& candidates) {
         return rcsc::Hetero_Unknown;
     }
 
-    sortCandidates(candidates, RealSpeedMaxCmp());
+    sortBounded(candidates.begin(), candidates.end(), RealSpeedMaxCmp());
 
     PlayerTypePtrCont::iterator best_type = candidates.end();
     double max_speed = 0.0;

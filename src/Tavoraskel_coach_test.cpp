@@ -7,6 +7,8 @@
 #include <rcsc/param/player_type_set.h>
 #include <rcsc/param/server_param.h>
 
+#include "practice/param_table.h"
+#include "practice/player_type_table.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/in_process_coach.h"
 #include "tests/support/xpm_image.h"
@@ -17,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +177,86 @@ TEST_F(RankingTest, SpeedWindowAndTieBreaks) {
     EXPECT_EQ(pool.size(), 39u);
 }
 
+// The coach's ranking (RealSpeedMaxCmp), for the reference sort below.
+struct RealSpeedMaxLess {
+    bool operator()(const rcsc::PlayerType* lhs, const rcsc::PlayerType* rhs) const {
+        if (std::fabs(lhs->realSpeedMax() - rhs->realSpeedMax()) < 0.005) {
+            return lhs->cyclesToReachMaxSpeed() < rhs->cyclesToReachMaxSpeed();
+        }
+        return lhs->realSpeedMax() > rhs->realSpeedMax();
+    }
+};
+
+// std::sort of `pool` inside a buffer padded with nulls on both sides, so that a scan that
+// leaves the range reads a null instead of memory the pool does not own. False when some
+// comparison met a null: std::sort left the range, and its order means nothing.
+bool sortLikeStdSort(Peer::Pool& pool) {
+    constexpr std::size_t kPad = 64;
+    Peer::Pool buffer(pool.size() + 2 * kPad, nullptr);
+    std::copy(pool.begin(), pool.end(), buffer.begin() + kPad);
+    bool outside = false;
+    std::sort(buffer.begin() + kPad, buffer.begin() + kPad + pool.size(),
+              [&outside](const rcsc::PlayerType* a, const rcsc::PlayerType* b) {
+                  outside = outside || !a || !b;
+                  return a && b && RealSpeedMaxLess()(a, b);
+              });
+    std::copy(buffer.begin() + kPad, buffer.begin() + kPad + pool.size(), pool.begin());
+    return !outside;
+}
+
+// `smaller` is `larger` without one of its entries.
+bool lacksOneEntry(const Peer::Pool& larger, const Peer::Pool& smaller) {
+    if (smaller.size() + 1 != larger.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < smaller.size() && smaller[i] == larger[i]) {
+        ++i;
+    }
+    return std::equal(smaller.begin() + i, smaller.end(), larger.begin() + i + 1);
+}
+
+// Type sets drawn by the server's generator from 10,000 seeds, each with a pt_max of 1 to 3
+// and the default type allowed once or many times: along the whole first substitution (the
+// ten picks, each from the pool the one before left), getFastestType() orders every pool as
+// std::sort orders it. A pool on which std::sort itself leaves the range would be counted
+// and left out, with the picks after it: std::sort's order is undefined there, and it reads
+// memory the pool does not own. None of these 10,000 sets does so.
+TEST_F(RankingTest, FirstSubstitutionPoolsSortAsStdSortSortsThem) {
+    const practice::ParamTable server = practice::makeServerParams();
+    const practice::ParamTable player = practice::makePlayerParams();
+    long pools = 0;
+    long left_out = 0;
+    for (std::uint32_t seed = 1; seed <= 10000; ++seed) {
+        const practice::PlayerTypeTable table(server, player, seed);
+        std::vector<rcsc::PlayerType> types(static_cast<std::size_t>(table.size()));
+        Peer::Pool pool;
+        const int pt_max = static_cast<int>(seed % 3) + 1;
+        const bool mult = (seed / 3) % 2 == 1;
+        for (int id = 0; id < table.size(); ++id) {
+            // Protocol 13's eleven fields are all that the ranking reads.
+            ASSERT_TRUE(types[id].parse(practice::PlayerTypeTable::message(table.get(id), 13)));
+            pool.insert(pool.end(), pt_max + (id == 0 && mult ? 12 : 0), &types[id]);
+        }
+        pool.erase(pool.begin());  // the goalie's default entry
+        for (int pick = 0; pick < 10; ++pick) {
+            Peer::Pool reference = pool;
+            ++pools;
+            if (!sortLikeStdSort(reference)) {
+                ++left_out;
+                break;
+            }
+            if (Peer::getFastestType(coach, pool) == rcsc::Hetero_Unknown) {
+                ASSERT_EQ(pool, reference) << "seed " << seed << ", pick " << pick;
+                break;
+            }
+            ASSERT_TRUE(lacksOneEntry(reference, pool)) << "seed " << seed << ", pick " << pick;
+        }
+    }
+    EXPECT_EQ(pools, 100000);
+    EXPECT_EQ(left_out, 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Whole scenarios, fed server text.
 
@@ -316,6 +400,43 @@ TEST(FirstSubstitution, StartsWhenTheStoppedCountPassesTen) {
 
         // Later views at cycle 0 do nothing.
         EXPECT_TRUE(s.viewAtZero().empty());
+    });
+}
+
+// The types of a real server started with player::random_seed=8484: a pool of 17 entries
+// (pt_max 1, the default type's one entry removed), one more than the standard sort leaves
+// to its insertion sort. The picks are those of std::sort as the project builds it.
+TEST(FirstSubstitution, PicksOfTheStandardSortForARealTypeSet) {
+    inFreshProcess([&] {
+        Scenario s;
+        std::istringstream burst(
+            testsupport::readFile(testsupport::fixturePath("player-types-seed8484.txt.gz")));
+        int lines_fed = 0;
+        for (std::string line; std::getline(burst, line); ++lines_fed) {
+            s.h.feed(line);
+        }
+        ASSERT_EQ(lines_fed, 20);
+        for (int i = 0; i <= 10; ++i) {
+            s.viewAtZero();
+        }
+        std::vector<std::pair<int, int>> picks;
+        for (const std::string& m : s.viewAtZero()) {
+            int unum = 0;
+            int type = 0;
+            ASSERT_TRUE(testsupport::parseChangeCommand(m, unum, type)) << m;
+            picks.emplace_back(unum, type);
+        }
+        EXPECT_EQ(picks, (std::vector<std::pair<int, int>>{{1, 0},
+                                                           {11, 14},
+                                                           {2, 16},
+                                                           {3, 7},
+                                                           {10, 3},
+                                                           {9, 9},
+                                                           {6, 4},
+                                                           {4, 1},
+                                                           {5, 5},
+                                                           {7, 11},
+                                                           {8, 10}}));
     });
 }
 
