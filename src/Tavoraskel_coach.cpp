@@ -39,6 +39,13 @@ struct RealSpeedMaxCmp {
     }
 };
 
+// A say-message parser on `memory`, owned by its shared pointer from the moment it exists.
+template <typename Parser>
+boost::shared_ptr<rcsc::SayMessageParser> makeParser(
+    const boost::shared_ptr<rcsc::AudioMemory>& memory) {
+    return boost::shared_ptr<rcsc::SayMessageParser>(new Parser(memory));
+}
+
 }  // namespace
 
 SampleCoach::SampleCoach() : rcsc::CoachAgent(), M_team_graphic() {
@@ -46,47 +53,26 @@ SampleCoach::SampleCoach() : rcsc::CoachAgent(), M_team_graphic() {
 
     mutableWorld().setAudioMemory(audio_memory);
 
-    // Each parser is owned by its shared pointer from the moment it exists.
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::PassMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::InterceptMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::GoalieMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::GoalieAndPlayerMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::OffsideLineMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::DefenseLineMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::WaitRequestMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::PassRequestMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::DribbleMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallGoalieMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::OnePlayerMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::TwoPlayerMessageParser(audio_memory)));
-    addSayMessageParser(boost::shared_ptr<rcsc::SayMessageParser>(
-        new rcsc::ThreePlayerMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::SelfMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::TeammateMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::OpponentMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::BallPlayerMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::StaminaMessageParser(audio_memory)));
-    addSayMessageParser(
-        boost::shared_ptr<rcsc::SayMessageParser>(new rcsc::RecoveryMessageParser(audio_memory)));
+    addSayMessageParser(makeParser<rcsc::BallMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::PassMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::InterceptMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::GoalieMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::GoalieAndPlayerMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::OffsideLineMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::DefenseLineMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::WaitRequestMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::PassRequestMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::DribbleMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::BallGoalieMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::OnePlayerMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::TwoPlayerMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::ThreePlayerMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::SelfMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::TeammateMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::OpponentMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::BallPlayerMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::StaminaMessageParser>(audio_memory));
+    addSayMessageParser(makeParser<rcsc::RecoveryMessageParser>(audio_memory));
 
     for (int i = 0; i < rcsc::MAX_PLAYER; ++i) {
         M_opponent_player_types[i] = rcsc::Hetero_Default;
@@ -185,18 +171,7 @@ void SampleCoach::doFirstSubstitute() {
         std::fflush(stderr);
     }
 
-    std::vector<int> ordered_unum;
-    ordered_unum.reserve(10);
-    ordered_unum.push_back(11);
-    ordered_unum.push_back(2);
-    ordered_unum.push_back(3);
-    ordered_unum.push_back(10);
-    ordered_unum.push_back(9);
-    ordered_unum.push_back(6);
-    ordered_unum.push_back(4);
-    ordered_unum.push_back(5);
-    ordered_unum.push_back(7);
-    ordered_unum.push_back(8);
+    const std::vector<int> ordered_unum = {11, 2, 3, 10, 9, 6, 4, 5, 7, 8};
 
     // The goalie keeps the default type.
     if (config().version() >= 14.0) {
@@ -210,7 +185,7 @@ void SampleCoach::doFirstSubstitute() {
         }
     }
 
-    for (std::vector<int>::iterator unum = ordered_unum.begin(); unum != ordered_unum.end();
+    for (std::vector<int>::const_iterator unum = ordered_unum.begin(); unum != ordered_unum.end();
          ++unum) {
         const rcsc::GlobalPlayerObject* p = world().teammate(*unum);
         if (p) {
@@ -382,7 +357,7 @@ void SampleCoach::sayPlayerTypes() {
         char buf[8];
         if (std::snprintf(buf, 8, "(%d %d)", unum, M_opponent_player_types[unum - 1]) >= 8) {
             rcsc::dlog.addText(rcsc::Logger::TEAM,
-                               "player_types: the pair of opponent %d is cut to 7 characters",
+                               "Tavoraskel_coach: the pair of opponent %d is cut to 7 characters",
                                unum);
         }
         msg += buf;
