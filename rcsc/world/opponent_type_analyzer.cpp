@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 
@@ -80,6 +81,12 @@ double pow10(int k) {
     return kPow10[static_cast<std::size_t>(k - kMinPow10)];
 }
 
+// Every number of a see_global is printed with 6 significant digits, and so is every value of
+// a player_type: a printed p stands for some true value within half a unit of its 6th digit.
+// Every test of the analysis is run on intervals built from these bounds (plus a relative
+// 1e-12 for the server's own double arithmetic), never on tolerances picked by hand: a type is
+// dropped from an opponent's candidates only when no value inside the intervals fits it.
+//
 // Largest error of a value printed with 6 significant digits (%g): half a unit of the 6th
 // digit, 0.5 x 10^(e - 5) for the printed value's decimal exponent e. A value within 1e-12
 // below a power of ten counts as that power (a larger, safe bound; no 6-digit decimal lies
@@ -109,6 +116,10 @@ double printError(double v) {
         --e;
     }
     return 0.5 * pow10(e - 5) * (1.0 + 1e-9) + kAbsoluteSlack;
+}
+
+Vector2D printErrors(const Vector2D& v) {
+    return Vector2D(printError(v.x), printError(v.y));
 }
 
 struct Interval {
@@ -176,6 +187,30 @@ double lower(double v) {
     return v - printError(v);
 }
 
+// One object's step between two views, from their printed numbers: the decays that fit
+// velocity = decay x displacement on both axes, the displacement, and the printing error of
+// the displacement as a length.
+struct Displacement {
+    Interval decay;
+    Vector2D disp;
+    double disp_error = 0.0;
+};
+
+Displacement measureDisplacement(const Vector2D& pos_before, const Vector2D& pos_before_err,
+                                 const Vector2D& pos_after, const Vector2D& pos_after_err,
+                                 const Vector2D& vel_after, const Vector2D& vel_after_err) {
+    const Interval dx =
+        differenceInterval(pos_before.x, pos_before_err.x, pos_after.x, pos_after_err.x);
+    const Interval dy =
+        differenceInterval(pos_before.y, pos_before_err.y, pos_after.y, pos_after_err.y);
+    Displacement d;
+    d.decay = intersect(factorRange(dx, around(vel_after.x, vel_after_err.x)),
+                        factorRange(dy, around(vel_after.y, vel_after_err.y)));
+    d.disp = pos_after - pos_before;
+    d.disp_error = length(Vector2D(dx.hi - dx.lo, dy.hi - dy.lo)) * 0.5 + kLengthSlack;
+    return d;
+}
+
 // The smallest change of velocity, from `vel_before`, that can have produced the
 // displacement `disp` when noise of length up to `rand` times the new velocity is added:
 // the velocities w with |disp - w| <= rand |w| form the disc of centre disp / (1 - rand^2)
@@ -193,39 +228,39 @@ double minimumAcceleration(const Vector2D& disp, double disp_error, const Vector
            kLengthSlack;
 }
 
-bool isSetPlay(GameMode::Type type) {
-    switch (type) {
-        case GameMode::KickOff_:
-        case GameMode::KickIn_:
-        case GameMode::FreeKick_:
-        case GameMode::CornerKick_:
-        case GameMode::GoalKick_:
-        case GameMode::IndFreeKick_:
-            return true;
-        default:
-            return false;
+// A set of play modes, one bit each.
+using ModeSet = std::uint64_t;
+static_assert(GameMode::MODE_MAX < 64, "a ModeSet holds every mode");
+
+constexpr ModeSet modeSet(std::initializer_list<GameMode::Type> types) {
+    ModeSet set = 0;
+    for (const GameMode::Type t : types) {
+        set |= ModeSet{1} << t;
     }
+    return set;
 }
 
-// Whether the server moves objects in a step taken in this mode.
+bool isIn(GameMode::Type type, ModeSet set) {
+    const auto bit = static_cast<unsigned>(type);
+    return bit < 64 && ((set >> bit) & 1) != 0;
+}
+
+constexpr ModeSet kSetPlays =
+    modeSet({GameMode::KickOff_, GameMode::KickIn_, GameMode::FreeKick_, GameMode::CornerKick_,
+             GameMode::GoalKick_, GameMode::IndFreeKick_});
+
+// The modes in which the server moves no object in a step.
+constexpr ModeSet kStillModes = modeSet(
+    {GameMode::BeforeKickOff, GameMode::TimeOver, GameMode::FirstHalfOver, GameMode::Pause,
+     GameMode::Human, GameMode::PenaltyKick_, GameMode::PenaltySetup_, GameMode::PenaltyReady_,
+     GameMode::PenaltyTaken_, GameMode::PenaltyMiss_, GameMode::PenaltyScore_, GameMode::MODE_MAX});
+
+bool isSetPlay(GameMode::Type type) {
+    return isIn(type, kSetPlays);
+}
+
 bool movesObjects(GameMode::Type type) {
-    switch (type) {
-        case GameMode::BeforeKickOff:
-        case GameMode::TimeOver:
-        case GameMode::FirstHalfOver:
-        case GameMode::Pause:
-        case GameMode::Human:
-        case GameMode::PenaltyKick_:
-        case GameMode::PenaltySetup_:
-        case GameMode::PenaltyReady_:
-        case GameMode::PenaltyTaken_:
-        case GameMode::PenaltyMiss_:
-        case GameMode::PenaltyScore_:
-        case GameMode::MODE_MAX:
-            return false;
-        default:
-            return true;
-    }
+    return !isIn(type, kStillModes);
 }
 
 // The modes in which objects move while the clock stands still.
@@ -244,6 +279,32 @@ bool isNearPenaltyArea(const Vector2D& p, double margin) {
     return std::fabs(p.x) > x_line - margin &&
            std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + margin;
 }
+
+// How many players have, or were given, each type id.
+struct TypeTally {
+    std::array<int, OpponentTypeAnalyzer::kMaxTypes> count{};
+
+    // Ids outside 0 .. kMaxTypes - 1 (unknown ones among them) are not counted.
+    void add(int type) {
+        if (type >= 0 && type < OpponentTypeAnalyzer::kMaxTypes) {
+            ++count[static_cast<std::size_t>(type)];
+        }
+    }
+
+    // The ids below `type_count` counted pt_max times or more; type 0 is exempt when
+    // `default_exempt` (allow_mult_default_type).
+    std::bitset<OpponentTypeAnalyzer::kMaxTypes> atLimit(int type_count, int pt_max,
+                                                         bool default_exempt) const {
+        std::bitset<OpponentTypeAnalyzer::kMaxTypes> out;
+        for (int id = 0; id < type_count; ++id) {
+            const bool exempt = id == Hetero_Default && default_exempt;
+            if (count[static_cast<std::size_t>(id)] >= pt_max && !exempt) {
+                out.set(static_cast<std::size_t>(id));
+            }
+        }
+        return out;
+    }
+};
 
 }  // namespace
 
@@ -285,7 +346,13 @@ bool OpponentTypeAnalyzer::refreshTypes() {
             return true;
         }
     }
+    readServerLimits();
+    readTypeLimits();
+    return true;
+}
 
+void OpponentTypeAnalyzer::readServerLimits() {
+    const PlayerParam& pp = PlayerParam::i();
     const ServerParam& sp = ServerParam::i();
     double rand = upper(sp.playerRand());
     if (sp.teamActuatorNoise()) {
@@ -302,7 +369,11 @@ bool OpponentTypeAnalyzer::refreshTypes() {
     M_wind = !sp.windNone() && (sp.windForce() != 0.0 || sp.windRandom());
     M_pt_max = pp.ptMax();
     M_default_exempt = pp.allowMultDefaultType();
+}
 
+void OpponentTypeAnalyzer::readTypeLimits() {
+    const std::map<int, PlayerType>& types = PlayerTypeSet::i().playerTypeMap();
+    const ServerParam& sp = ServerParam::i();
     const double power_hi = std::fabs(upper(sp.maxDashPower()));
     const double rate_hi =
         std::max({1.0, std::fabs(upper(sp.sideDashRate())), std::fabs(upper(sp.backDashRate()))});
@@ -312,7 +383,7 @@ bool OpponentTypeAnalyzer::refreshTypes() {
     double decay_max = 0.0;
     bool all_usable = true;
     M_max_player_size = 0.0;
-    for (int id = 0; id < count; ++id) {
+    for (int id = 0; id < M_type_count; ++id) {
         const PlayerType& t = types.at(id);
         TypeLimits& lim = M_limits[id];
         lim.decay_lo = lower(t.playerDecay());
@@ -335,25 +406,13 @@ bool OpponentTypeAnalyzer::refreshTypes() {
     }
     M_lost_view_safe = all_usable && decay_max * decay_max < decay_min * (1.0 - 1e-9);
     M_types_ready = std::isfinite(M_max_player_size) && std::isfinite(M_clear_radius);
-    return true;
 }
 
 void OpponentTypeAnalyzer::restartAll() {
     for (Opponent& o : M_opponents) {
-        if (!o.changed) {
-            continue;
-        }
-        o.candidates = M_all_types;
-        o.supported = false;
-        o.conflicts = 0;
-        o.dirty = true;
-        o.identified = Hetero_Unknown;
-        o.r2_view = -1;
-        if (o.recount_period) {
-            o.recount_type = Hetero_Unknown;
-        }
-        if (o.sub_record >= 0) {
-            M_subs[static_cast<std::size_t>(o.sub_record)].type = Hetero_Unknown;
+        if (o.changed) {
+            forgetEvidence(o, M_all_types, false);
+            o.r2_view = -1;
         }
     }
 }
@@ -363,23 +422,12 @@ void OpponentTypeAnalyzer::handleTypeChanged(int unum, const GameTime& time) {
         return;
     }
     Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
-    o.changed = true;
-    o.notice_seq = ++M_notice_seq;
-    o.after_kick_off = time.cycle() > 0;
-    o.confirmed_pre_kick_off = false;
-    o.recount_period = false;  // what was counted at kick-off stays in recount_type
-    o.typed_default = false;
-    o.sub_record = -1;
+    beginChange(o, time.cycle() > 0);
     if (o.after_kick_off && M_sub_count < kMaxSubRecords) {
         M_subs[static_cast<std::size_t>(M_sub_count)] = SubRecord{o.notice_seq, Hetero_Unknown};
         o.sub_record = M_sub_count++;
     }
-    o.candidates = M_all_types;
-    o.supported = false;
-    o.conflicts = 0;
-    o.dirty = true;
-    o.identified = Hetero_Unknown;
-    o.r2_view = -1;
+    forgetEvidence(o, M_all_types, false);
 }
 
 int OpponentTypeAnalyzer::typeOf(int unum) const {
@@ -402,16 +450,7 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
     ++M_view_count;
 
     if (M_cur.cycle == 0 && M_cur.mode == GameMode::BeforeKickOff) {
-        M_seen_before_kick_off = true;
-        for (std::size_t i = 0; i < M_opponents.size(); ++i) {
-            Opponent& o = M_opponents[i];
-            if (o.changed) {
-                o.confirmed_pre_kick_off = true;
-            }
-            if (M_cur.opponents[i].present) {
-                o.seen_before_kick_off = true;
-            }
-        }
+        noteBeforeKickOff();
     }
     if (!M_kicked_off && M_cur.cycle > 0) {
         noteKickOff();
@@ -436,8 +475,8 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
     view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
     view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
-    view.ball_pos_err = Vector2D(printError(view.ball_pos.x), printError(view.ball_pos.y));
-    view.ball_vel_err = Vector2D(printError(view.ball_vel.x), printError(view.ball_vel.y));
+    view.ball_pos_err = printErrors(view.ball_pos);
+    view.ball_vel_err = printErrors(view.ball_vel);
     const auto copy = [](const SeenPlayer* seen, Body& body) {
         body = Body{};
         if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
@@ -456,12 +495,56 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
         Body& b = view.opponents[i];
         copy(snapshot.opponents[i], b);
         if (b.present) {
-            b.pos_err = Vector2D(printError(b.pos.x), printError(b.pos.y));
-            b.vel_err = Vector2D(printError(b.vel.x), printError(b.vel.y));
+            b.pos_err = printErrors(b.pos);
+            b.vel_err = printErrors(b.vel);
         }
     }
 }
 
+// A before_kick_off view at cycle 0: the changes announced so far come before the server's
+// count of the types at the first kick-off, and the opponents in the view are on the field
+// for it.
+void OpponentTypeAnalyzer::noteBeforeKickOff() {
+    M_seen_before_kick_off = true;
+    for (std::size_t i = 0; i < M_opponents.size(); ++i) {
+        Opponent& o = M_opponents[i];
+        if (o.changed) {
+            o.confirmed_pre_kick_off = true;
+        }
+        if (M_cur.opponents[i].present) {
+            o.seen_before_kick_off = true;
+        }
+    }
+}
+
+// The server types the players at the first kick-off (a player that got no notice was given
+// type 0 then) and counts the types it handed out, only if allow_mult_default_type is off and
+// there is some half to play. What it counted is known only for what we saw before the
+// kick-off: type 0 for an opponent seen then without a notice, and the type of a change
+// announced before a before_kick_off view at cycle 0, if the opponent keeps it.
+void OpponentTypeAnalyzer::noteKickOff() {
+    M_kicked_off = true;
+    const PlayerParam& pp = PlayerParam::i();
+    const ServerParam& sp = ServerParam::i();
+    const bool typing =
+        !pp.allowMultDefaultType() && (sp.nrNormalHalfs() > 0 || sp.nrExtraHalfs() > 0);
+    if (!typing || !M_seen_before_kick_off) {
+        return;
+    }
+    for (Opponent& o : M_opponents) {
+        if (!o.changed) {
+            if (o.seen_before_kick_off) {
+                o.typed_default = true;
+                o.recount_type = Hetero_Default;
+            }
+        } else if (o.confirmed_pre_kick_off) {
+            o.recount_period = true;
+            o.recount_type = o.identified;
+        }
+    }
+}
+
+// A gap in the views (the cycle jumping by more than one) breaks every relation across it.
 OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
                                                               const View& cur) const {
     Step s;
@@ -495,35 +578,43 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     return s;
 }
 
-bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_index) const {
-    const Body& me = view.opponents[static_cast<std::size_t>(opponent_index)];
-    if (!view.ball_ok) {
-        return false;
-    }
-    const double player_reach = 2.0 * M_max_player_size + kPlayerCollisionMargin;
-    const double player_reach2 = player_reach * player_reach;
-    const auto near_any = [&](const std::array<Body, MAX_PLAYER>& team, const Body* self) {
+bool OpponentTypeAnalyzer::hasPlayerWithin(const View& view, const Vector2D& pos, double reach,
+                                           const Body* self) {
+    const double reach2 = reach * reach;
+    const auto near_any = [&](const std::array<Body, MAX_PLAYER>& team) {
         for (const Body& b : team) {
-            if (b.present && &b != self && (b.pos - me.pos).r2() < player_reach2) {
+            if (b.present && &b != self && (b.pos - pos).r2() < reach2) {
                 return true;
             }
         }
         return false;
     };
-    if (near_any(view.teammates, nullptr) || near_any(view.opponents, &me)) {
+    return near_any(view.teammates) || near_any(view.opponents);
+}
+
+// The nearest post is the one on the point's side of both axes.
+bool OpponentTypeAnalyzer::isNearPost(const Vector2D& pos, double clearance) const {
+    const Vector2D to_post(std::fabs(pos.x) - ServerParam::PITCH_LENGTH * 0.5,
+                           std::fabs(pos.y) - std::fabs(M_goal_half_width));
+    return to_post.r2() < clearance * clearance;
+}
+
+// A collision pushes players apart and reverses their velocities: no other player may be
+// within two body radii + 0.3 m, nor the ball within a body radius + ball radius + 0.5 m. The
+// player must also be more than 2 m from a goal post and 0.1 m inside the lines at which the
+// server stops players (5 m outside the pitch).
+bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_index) const {
+    const Body& me = view.opponents[static_cast<std::size_t>(opponent_index)];
+    if (!view.ball_ok) {
+        return false;
+    }
+    if (hasPlayerWithin(view, me.pos, 2.0 * M_max_player_size + kPlayerCollisionMargin, &me)) {
         return false;
     }
     const double ball_reach = M_max_player_size + M_ball_size + kBallCollisionMargin;
-    if ((view.ball_pos - me.pos).r2() < ball_reach * ball_reach) {
+    if ((view.ball_pos - me.pos).r2() < ball_reach * ball_reach ||
+        isNearPost(me.pos, kPostClearance)) {
         return false;
-    }
-    const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
-    for (const double sx : {-goal_x, goal_x}) {
-        for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
-            if ((me.pos - Vector2D(sx, sy)).r2() < kPostClearance * kPostClearance) {
-                return false;
-            }
-        }
     }
     const double clamp_x = ServerParam::PITCH_LENGTH * 0.5 + kFieldClampMargin;
     const double clamp_y = ServerParam::PITCH_WIDTH * 0.5 + kFieldClampMargin;
@@ -531,6 +622,9 @@ bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_in
            std::fabs(me.pos.y) < clamp_y - kFieldClampClearance;
 }
 
+// In a set play the referee moves players only near the ball (offside_kick_margin) and out of
+// the penalty areas, so a player far from both in both views moved by itself; a goalie may
+// move itself after a catch, so goalies are never clear.
 bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& cur,
                                                  int opponent_index) const {
     const Body& b0 = prev.opponents[static_cast<std::size_t>(opponent_index)];
@@ -546,53 +640,48 @@ bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& c
            !isNearPenaltyArea(b1.pos, kRefereeMoveClearance);
 }
 
+// Whether the ball was provably kicked in a play_on step: its own motion was free (its
+// velocity is ball_decay times its displacement, it is not near a post and no player is close
+// to it), and yet it changed by more than the ball's noise allows.
 bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) const {
     if (!prev.ball_ok || !cur.ball_ok) {
         return false;
     }
-    // The ball moved freely: velocity = ball_decay x displacement on both axes.
-    const Interval dx = differenceInterval(prev.ball_pos.x, prev.ball_pos_err.x, cur.ball_pos.x,
-                                           cur.ball_pos_err.x);
-    const Interval dy = differenceInterval(prev.ball_pos.y, prev.ball_pos_err.y, cur.ball_pos.y,
-                                           cur.ball_pos_err.y);
-    const Interval decay = intersect(factorRange(dx, around(cur.ball_vel.x, cur.ball_vel_err.x)),
-                                     factorRange(dy, around(cur.ball_vel.y, cur.ball_vel_err.y)));
-    if (!overlaps(decay, M_ball_decay_lo, M_ball_decay_hi)) {
+    const Displacement d = measureDisplacement(prev.ball_pos, prev.ball_pos_err, cur.ball_pos,
+                                               cur.ball_pos_err, cur.ball_vel, cur.ball_vel_err);
+    if (!overlaps(d.decay, M_ball_decay_lo, M_ball_decay_hi)) {
         return false;
     }
-    const double goal_x = ServerParam::PITCH_LENGTH * 0.5;
-    for (const Vector2D& p : {prev.ball_pos, cur.ball_pos}) {
-        for (const double sx : {-goal_x, goal_x}) {
-            for (const double sy : {-M_goal_half_width, M_goal_half_width}) {
-                if ((p - Vector2D(sx, sy)).r2() < kBallPostClearance * kBallPostClearance) {
-                    return false;
-                }
-            }
-        }
+    if (isNearPost(prev.ball_pos, kBallPostClearance) ||
+        isNearPost(cur.ball_pos, kBallPostClearance)) {
+        return false;
     }
     // Nobody close enough to have collided with it.
     const double reach = M_max_player_size + M_ball_size + kPlayerCollisionMargin;
-    for (const auto* team : {&cur.teammates, &cur.opponents}) {
-        for (const Body& b : *team) {
-            if (b.present && (b.pos - cur.ball_pos).r2() < reach * reach) {
-                return false;
-            }
-        }
+    if (hasPlayerWithin(cur, cur.ball_pos, reach, nullptr)) {
+        return false;
     }
     // The speed cap only shortens a change of velocity if the old velocity was inside it.
     const Vector2D& vel_error = prev.ball_vel_err;
     if (length(prev.ball_vel) + length(vel_error) + kLengthSlack > M_ball_speed_max) {
         return false;
     }
-    const Vector2D disp = cur.ball_pos - prev.ball_pos;
-    const double disp_error = length(Vector2D(dx.hi - dx.lo, dy.hi - dy.lo)) * 0.5 + kLengthSlack;
     if (!(M_ball_rand_hi < 1.0)) {
         return false;
     }
-    return minimumAcceleration(disp, disp_error, prev.ball_vel, length(vel_error), M_ball_rand_hi) >
-           1e-9;
+    return minimumAcceleration(d.disp, d.disp_error, prev.ball_vel, length(vel_error),
+                               M_ball_rand_hi) > 1e-9;
 }
 
+// Which steps are evidence of what. The displacement (displacementEvidence) relates the two
+// views only when nothing but the player's own motion moved it: the views are one simulation
+// step apart, both in play_on (where the referee moves nobody) or both in the same set play
+// and clear of the referee's moves, no tackle or foul flag, and clear of collisions. The free
+// decay of the velocity (freeDecayEvidence) holds in every mode in which objects move (not
+// before kick-off, not at time over, not in the penalty shoot-out), with the same collision
+// checks; two consecutive steps of one change must both fit, since a dash of negligible power
+// could bend one. The repeated cycles of a frozen clock count for it only when the decays of
+// the type set are such that a lost view (two steps, decay squared) cannot fit any type.
 void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const View& prev,
                                            const View& cur) {
     Opponent& o = M_opponents[static_cast<std::size_t>(index)];
@@ -613,6 +702,11 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     // An opponent without a notice is of the default type, unless the notice was lost: its
     // movement is checked against that type all the same.
     const auto take = [&](const TypeMask& evidence) {
+        // None fits: the step was disturbed in a way the checks missed. All fit: nothing
+        // learnt.
+        if (evidence.none() || (evidence & M_all_types) == M_all_types) {
+            return;
+        }
         if (o.changed) {
             applyEvidence(o, evidence);
         } else {
@@ -620,12 +714,9 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         }
     };
 
-    // 1, 2: the step's displacement.
     if (clear && displacement_step) {
         take(displacementEvidence(b0, b1));
     }
-
-    // 3: free decay of the velocity over two consecutive steps.
     if (clear && decay_step) {
         const TypeMask mask = freeDecayEvidence(b0, b1);
         if (mask.any()) {
@@ -640,91 +731,73 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     } else {
         o.r2_view = -1;
     }
-
-    // 4: a successful kick.
     if (step.ball_kicked && b1.kicking && !flagged) {
         take(kickEvidence(b0, prev));
     }
 }
 
-void OpponentTypeAnalyzer::checkDefaultType(Opponent& opponent, const TypeMask& evidence,
-                                            const View& cur) {
-    if (evidence.none() || (evidence & M_all_types) == M_all_types) {
-        return;  // disturbed, or rules nothing out
-    }
-    if (evidence.test(static_cast<std::size_t>(Hetero_Default))) {
-        opponent.conflicts = 0;
-        return;
-    }
-    if (++opponent.conflicts < kConflictsToStartOver) {
-        return;
-    }
-    // Its movement ruled the default type out three times running: the server changed its
-    // type and the notice did not reach us. When and how is unknown, so nothing is counted
-    // for the server's tallies.
-    opponent.changed = true;
-    opponent.notice_seq = ++M_notice_seq;
-    opponent.after_kick_off = cur.cycle > 0;
-    opponent.confirmed_pre_kick_off = false;
-    opponent.recount_period = false;
-    opponent.recount_type = Hetero_Unknown;
-    opponent.typed_default = false;
-    opponent.sub_record = -1;
-    opponent.r2_view = -1;
-    startOver(opponent, evidence);
-}
-
-OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
-                                                                          const Body& after) const {
-    const Interval dx =
-        differenceInterval(before.pos.x, before.pos_err.x, after.pos.x, after.pos_err.x);
-    const Interval dy =
-        differenceInterval(before.pos.y, before.pos_err.y, after.pos.y, after.pos_err.y);
-    // The decays that fit both axes.
-    const Interval decay = intersect(factorRange(dx, around(after.vel.x, after.vel_err.x)),
-                                     factorRange(dy, around(after.vel.y, after.vel_err.y)));
-
-    const Vector2D disp = after.pos - before.pos;
-    const double disp_error = length(Vector2D(dx.hi - dx.lo, dy.hi - dy.lo)) * 0.5 + kLengthSlack;
-    const double disp_lo = std::max(0.0, length(disp) - disp_error);
-    const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
-    const double vel_error = length(before.vel_err) + kLengthSlack;
-    const double vel_before_hi = length(before.vel) + vel_error;
-    const double accel_lo = motion_bounds ? minimumAcceleration(disp, disp_error, before.vel,
-                                                                vel_error, M_player_rand_hi)
-                                          : 0.0;
-    const double slack = 1.0 + kRelativeSlack;
-
+// The types whose limits `fits` accepts, and every type the relations do not apply to.
+template <typename Fits>
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesThatFit(Fits fits) const {
     TypeMask out;
     for (int id = 0; id < M_type_count; ++id) {
         const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
-        if (!lim.usable) {
+        if (!lim.usable || fits(lim)) {
             out.set(static_cast<std::size_t>(id));
-            continue;
         }
-        if (!overlaps(decay, lim.decay_lo, lim.decay_hi)) {
-            continue;
-        }
-        if (motion_bounds) {
-            // Without a dash the old velocity goes uncapped: it may exceed the cap of a type
-            // the player was just given.
-            const double cap = std::max(lim.speed_max_hi, vel_before_hi);
-            if (disp_lo > (1.0 + M_player_rand_hi) * cap * slack) {
-                continue;
-            }
-            if (vel_before_hi <= lim.speed_max_lo && accel_lo > lim.accel_max_hi * slack) {
-                continue;
-            }
-        }
-        out.set(static_cast<std::size_t>(id));
     }
     return out;
 }
 
+// Decay of the displacement: a step moves a player by its velocity v and then reports
+// u = decay * v, so u_t = decay * (x_t - x_{t-1}) on both axes, whatever the dash and the
+// noise were. One such step pins the decay to about 1e-4 (1e-5 near the centre spot), which
+// singles out a type in most type sets.
+//
+// Speed and acceleration of the same step (not with wind): the velocity before the noise is
+// at most the type's player_speed_max (or, without a dash, the old velocity), and the noise
+// adds at most player_rand times its length, so |x_t - x_{t-1}| <= (1 + player_rand) * that
+// speed. The dash changed the velocity by at most min(player_accel_max, max_dash_power *
+// dash_power_rate * effort_max * the largest direction rate), the velocity cap only shortens
+// that change, and effort never exceeds the type's effort_max after a type change: the
+// smallest change that explains the displacement, given the noise bound, must fit in it.
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
+                                                                          const Body& after) const {
+    const Displacement d = measureDisplacement(before.pos, before.pos_err, after.pos, after.pos_err,
+                                               after.vel, after.vel_err);
+    const double disp_lo = std::max(0.0, length(d.disp) - d.disp_error);
+    const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
+    const double vel_error = length(before.vel_err) + kLengthSlack;
+    const double vel_before_hi = length(before.vel) + vel_error;
+    const double accel_lo = motion_bounds ? minimumAcceleration(d.disp, d.disp_error, before.vel,
+                                                                vel_error, M_player_rand_hi)
+                                          : 0.0;
+    const double slack = 1.0 + kRelativeSlack;
+    return typesThatFit([&](const TypeLimits& lim) {
+        if (!overlaps(d.decay, lim.decay_lo, lim.decay_hi)) {
+            return false;
+        }
+        if (!motion_bounds) {
+            return true;
+        }
+        // Without a dash the old velocity goes uncapped: it may exceed the cap of a type the
+        // player was just given.
+        const double cap = std::max(lim.speed_max_hi, vel_before_hi);
+        if (disp_lo > (1.0 + M_player_rand_hi) * cap * slack) {
+            return false;
+        }
+        return !(vel_before_hi <= lim.speed_max_lo && accel_lo > lim.accel_max_hi * slack);
+    });
+}
+
+// Free decay of the velocity: a player that neither dashed nor collided and got no noise
+// keeps u_t = decay * u_{t-1} exactly. The noise (up to player_rand times the speed) is absent
+// only when the speed's squared components round to zero, below 1e-163 per component: the
+// captures show exact decay exactly there and never above. So a player that stood still long
+// enough is known by its velocity's decay even though its position no longer changes in the 6
+// printed digits (a substitute who never moves is identified this way).
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Body& before,
                                                                        const Body& after) const {
-    // Only where the server's noise vanishes: its length, player_rand times the speed, comes
-    // from the squared components, which round to zero below this.
     if (!(std::fabs(before.vel.x) < kNoiselessSpeed && std::fabs(before.vel.y) < kNoiselessSpeed)) {
         return TypeMask();
     }
@@ -744,46 +817,35 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Bod
         informative = true;
         decay = intersect(decay, factorRange(around(axis[0], axis[1]), around(axis[2], axis[3])));
     }
-    TypeMask out;
     if (!informative) {
-        return out;
+        return TypeMask();
     }
-    for (int id = 0; id < M_type_count; ++id) {
-        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
-        if (!lim.usable || overlaps(decay, lim.decay_lo, lim.decay_hi)) {
-            out.set(static_cast<std::size_t>(id));
-        }
-    }
-    return out;
+    return typesThatFit(
+        [&decay](const TypeLimits& lim) { return overlaps(decay, lim.decay_lo, lim.decay_hi); });
 }
 
+// A successful kick: the 'k' flag says the player issued a kick in the previous cycle, even
+// one that missed, so it counts only when the ball was provably kicked (ballWasKicked), by
+// nobody else and with nobody in a tackle. The kick is executed before the step's movement,
+// so the ball was within the kicker's kickable area at the previous view: the types whose
+// kickable area is smaller are ruled out.
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::kickEvidence(const Body& kicker_before,
                                                                   const View& prev) const {
     const double ex = kicker_before.pos_err.x + prev.ball_pos_err.x;
     const double ey = kicker_before.pos_err.y + prev.ball_pos_err.y;
     const double dist = length(kicker_before.pos - prev.ball_pos);
     const double dist_lo = dist - length(Vector2D(ex, ey)) - kRelativeSlack * dist - kLengthSlack;
-    TypeMask out;
-    for (int id = 0; id < M_type_count; ++id) {
-        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
-        if (!lim.usable || lim.kickable_area_hi >= dist_lo) {
-            out.set(static_cast<std::size_t>(id));
-        }
-    }
-    return out;
+    return typesThatFit(
+        [dist_lo](const TypeLimits& lim) { return lim.kickable_area_hi >= dist_lo; });
 }
 
+// Evidence that fits none of the candidates is a conflict: it is dropped, and after three
+// conflicts in a row the opponent starts over from the latest evidence.
 void OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evidence) {
-    if (evidence.none()) {
-        return;  // fits no type: the step was disturbed in a way the checks missed
-    }
-    if ((evidence & M_all_types) == M_all_types) {
-        return;  // rules nothing out
-    }
     const TypeMask left = opponent.candidates & evidence;
     if (left.none()) {
         if (++opponent.conflicts >= kConflictsToStartOver) {
-            startOver(opponent, evidence);
+            forgetEvidence(opponent, evidence & M_all_types, true);
         }
         return;
     }
@@ -793,87 +855,68 @@ void OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evi
     opponent.supported = true;
 }
 
-void OpponentTypeAnalyzer::startOver(Opponent& opponent, const TypeMask& evidence) {
-    opponent.candidates = evidence & M_all_types;
-    opponent.supported = true;
-    opponent.conflicts = 0;
-    opponent.dirty = true;
-    opponent.identified = Hetero_Unknown;
-    if (opponent.recount_period) {
-        opponent.recount_type = Hetero_Unknown;
+// An opponent without a notice is of the default type; three pieces of evidence in a row that
+// rule that type out mean that the notice was lost. The opponent then counts as changed, with
+// the latest piece as its candidates. When it changed is unknown, so nothing is counted for
+// it in the server's tallies.
+void OpponentTypeAnalyzer::checkDefaultType(Opponent& opponent, const TypeMask& evidence,
+                                            const View& cur) {
+    if (evidence.test(static_cast<std::size_t>(Hetero_Default))) {
+        opponent.conflicts = 0;
+        return;
     }
-    if (opponent.sub_record >= 0) {
-        M_subs[static_cast<std::size_t>(opponent.sub_record)].type = Hetero_Unknown;
+    if (++opponent.conflicts < kConflictsToStartOver) {
+        return;
     }
+    beginChange(opponent, cur.cycle > 0);
+    opponent.recount_type = Hetero_Unknown;
+    forgetEvidence(opponent, evidence & M_all_types, true);
 }
 
+// The server's rules on types (change_player_type): at most pt_max players of a team have the
+// same type at once (type 0 exempt with allow_mult_default_type), and after the first
+// kick-off a change may only give a type handed out fewer than pt_max times.
+//
+// On the field: an identified opponent in the view excludes its type for the others, and so
+// does one typed 0 at the kick-off (noteKickOff). Handed out before a change after the
+// kick-off: the type, once identified, of every earlier change made after the kick-off, and
+// the type each opponent had at the server's count at the kick-off, when certain. Changes at
+// cycle 0 after the kick-off are free and count nothing.
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::structuralExclusions(int index,
                                                                           const View& cur) const {
-    TypeMask excluded;
     if (M_pt_max < 1) {
-        return excluded;  // no sensible tally
+        return TypeMask();  // no sensible tally
     }
-    const auto exempt = [this](int type) { return type == Hetero_Default && M_default_exempt; };
-
-    // On the field now: the others' known types.
-    std::array<int, MAX_PLAYER> known{};
-    int known_count = 0;
+    TypeTally on_field;
     for (int j = 0; j < MAX_PLAYER; ++j) {
         const Opponent& other = M_opponents[static_cast<std::size_t>(j)];
-        if (j == index || !cur.opponents[static_cast<std::size_t>(j)].present) {
-            continue;
-        }
-        const int type = other.changed ? other.identified
-                                       : (other.typed_default ? Hetero_Default : Hetero_Unknown);
-        if (type >= 0 && type < M_type_count) {
-            known[static_cast<std::size_t>(known_count++)] = type;
+        if (j != index && cur.opponents[static_cast<std::size_t>(j)].present) {
+            on_field.add(other.changed ? other.identified
+                                       : (other.typed_default ? Hetero_Default : Hetero_Unknown));
         }
     }
-    for (int a = 0; a < known_count; ++a) {
-        int same = 0;
-        for (int b = 0; b < known_count; ++b) {
-            same += known[static_cast<std::size_t>(b)] == known[static_cast<std::size_t>(a)];
-        }
-        const int type = known[static_cast<std::size_t>(a)];
-        if (same >= M_pt_max && !exempt(type)) {
-            excluded.set(static_cast<std::size_t>(type));
-        }
-    }
-
-    // Handed out before this change, if it came after the kick-off.
+    const TypeMask excluded = on_field.atLimit(M_type_count, M_pt_max, M_default_exempt);
     const Opponent& me = M_opponents[static_cast<std::size_t>(index)];
-    if (me.after_kick_off) {
-        std::array<int, MAX_PLAYER + kMaxSubRecords> used{};
-        int used_count = 0;
-        for (const Opponent& other : M_opponents) {
-            if (other.recount_type >= 0 && other.recount_type < M_type_count) {
-                used[static_cast<std::size_t>(used_count++)] = other.recount_type;
-            }
-        }
-        for (int k = 0; k < M_sub_count; ++k) {
-            const SubRecord& r = M_subs[static_cast<std::size_t>(k)];
-            if (r.seq < me.notice_seq && r.type >= 0 && r.type < M_type_count) {
-                used[static_cast<std::size_t>(used_count++)] = r.type;
-            }
-        }
-        for (int a = 0; a < used_count; ++a) {
-            int same = 0;
-            for (int b = 0; b < used_count; ++b) {
-                same += used[static_cast<std::size_t>(b)] == used[static_cast<std::size_t>(a)];
-            }
-            const int type = used[static_cast<std::size_t>(a)];
-            if (same >= M_pt_max && !exempt(type)) {
-                excluded.set(static_cast<std::size_t>(type));
-            }
+    if (!me.after_kick_off) {
+        return excluded;
+    }
+    TypeTally handed_out;
+    for (const Opponent& other : M_opponents) {
+        handed_out.add(other.recount_type);
+    }
+    for (int k = 0; k < M_sub_count; ++k) {
+        const SubRecord& r = M_subs[static_cast<std::size_t>(k)];
+        if (r.seq < me.notice_seq) {
+            handed_out.add(r.type);
         }
     }
-    return excluded;
+    return excluded | handed_out.atLimit(M_type_count, M_pt_max, M_default_exempt);
 }
 
+// The rules are applied only where they leave some candidate, and each identification can
+// exclude a type for the others: repeated until nothing moves.
 void OpponentTypeAnalyzer::applyStructure(const View& cur) {
-    // Each identification can exclude a type for the others: repeat until nothing moves.
     for (int round = 0; round <= MAX_PLAYER; ++round) {
-        bool moved = false;
         for (int i = 0; i < MAX_PLAYER; ++i) {
             Opponent& o = M_opponents[static_cast<std::size_t>(i)];
             if (!o.changed || o.identified != Hetero_Unknown) {
@@ -885,16 +928,19 @@ void OpponentTypeAnalyzer::applyStructure(const View& cur) {
                 o.dirty = true;
             }
         }
+        bool moved = false;
         for (int i = 0; i < MAX_PLAYER; ++i) {
             moved = decideIdentity(i) || moved;
         }
-        // Exclusions only follow from a new identification.
         if (!moved) {
             break;
         }
     }
 }
 
+// A type is named only when a single candidate is left and some movement that ruled types
+// out agreed with it, so that the rules alone never name a type for an opponent whose notice
+// was lost.
 bool OpponentTypeAnalyzer::decideIdentity(int index) {
     Opponent& o = M_opponents[static_cast<std::size_t>(index)];
     if (!o.dirty) {
@@ -913,37 +959,42 @@ bool OpponentTypeAnalyzer::decideIdentity(int index) {
     if (id == o.identified) {
         return false;
     }
-    o.identified = id;
-    if (o.recount_period) {
-        o.recount_type = id;
-    }
-    if (o.sub_record >= 0) {
-        M_subs[static_cast<std::size_t>(o.sub_record)].type = id;
-    }
+    setIdentified(o, id);
     return true;
 }
 
-void OpponentTypeAnalyzer::noteKickOff() {
-    M_kicked_off = true;
-    // The server counts the types at the first kick-off only if it types players then; what
-    // it counted is known only for what we saw before the kick-off.
-    const PlayerParam& pp = PlayerParam::i();
-    const ServerParam& sp = ServerParam::i();
-    const bool typing =
-        !pp.allowMultDefaultType() && (sp.nrNormalHalfs() > 0 || sp.nrExtraHalfs() > 0);
-    if (!typing || !M_seen_before_kick_off) {
-        return;
+// A new type for `opponent`, announced or found out: nothing of its old type is known to be
+// its type any more.
+void OpponentTypeAnalyzer::beginChange(Opponent& opponent, bool after_kick_off) {
+    opponent.changed = true;
+    opponent.notice_seq = ++M_notice_seq;
+    opponent.after_kick_off = after_kick_off;
+    opponent.confirmed_pre_kick_off = false;
+    opponent.recount_period = false;  // what was counted at kick-off stays in recount_type
+    opponent.typed_default = false;
+    opponent.sub_record = -1;
+    opponent.r2_view = -1;
+}
+
+// The candidates start over as `candidates`, `supported` when a movement gave them; the
+// identification goes, and with it what the tallies counted for the current type.
+void OpponentTypeAnalyzer::forgetEvidence(Opponent& opponent, const TypeMask& candidates,
+                                          bool supported) {
+    opponent.candidates = candidates;
+    opponent.supported = supported;
+    opponent.conflicts = 0;
+    opponent.dirty = true;
+    setIdentified(opponent, Hetero_Unknown);
+}
+
+// The identified type is also the type counted for the current type in the tallies.
+void OpponentTypeAnalyzer::setIdentified(Opponent& opponent, int id) {
+    opponent.identified = id;
+    if (opponent.recount_period) {
+        opponent.recount_type = id;
     }
-    for (Opponent& o : M_opponents) {
-        if (!o.changed) {
-            if (o.seen_before_kick_off) {
-                o.typed_default = true;
-                o.recount_type = Hetero_Default;
-            }
-        } else if (o.confirmed_pre_kick_off) {
-            o.recount_period = true;
-            o.recount_type = o.identified;
-        }
+    if (opponent.sub_record >= 0) {
+        M_subs[static_cast<std::size_t>(opponent.sub_record)].type = id;
     }
 }
 
