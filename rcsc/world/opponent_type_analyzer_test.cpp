@@ -58,10 +58,7 @@ struct Losses {
 // with the game log's truth.
 ReplayResult replayCapture(const std::string& capture, const std::string& truth_file,
                            const std::string& label, const Losses& losses = Losses()) {
-    ServerParam::instance().setDefaults();
-    PlayerParam::instance().setDefaults();
-    PlayerTypeSet::instance().clear();
-    PlayerTypeSet::instance().resetDefaultType();
+    testsupport::resetParams();
 
     const nlohmann::json truth = testsupport::readJson(truth_file);
     testsupport::IdentificationReplay replay(
@@ -145,35 +142,15 @@ TEST(OpponentTypeAnalyzerReplay, LeftCoachOfHt200IdentifiesTheKickOffTyping) {
 }
 
 TEST(OpponentTypeAnalyzerReplay, NearlyAllChangesAreIdentifiedWithinThreeCycles) {
-    int counted = 0;
-    int within_three = 0;
-    int within_twenty = 0;
-    int identified = 0;
-    int total = 0;
+    testsupport::Timeliness t;
     for (const ReplayResult* r :
          {&leftCoachOfOppS101(), &rightCoachOfOppS101(), &leftCoachOfHt200()}) {
-        for (const ChangeReport& c : r->changes) {
-            if (c.superseded) {
-                continue;
-            }
-            ++total;
-            identified += c.identified >= 0;
-            if (c.identifiable < 0 || c.identified < 0) {
-                continue;
-            }
-            ++counted;
-            within_three += c.identified - c.identifiable <= 3;
-            within_twenty += c.identified - c.identifiable <= 20;
-        }
+        t.add(*r);
     }
-    std::cout << "\nall captures: " << identified << " of " << total
-              << " changes identified; of the " << counted << " that became identifiable, "
-              << within_three << " (" << std::fixed << std::setprecision(1)
-              << 100.0 * within_three / counted << " %) within 3 cycles, " << within_twenty
-              << " within 20\n";
-    EXPECT_EQ(identified, total);
-    EXPECT_GE(within_three * 100, counted * 95);
-    EXPECT_EQ(within_twenty, counted);
+    t.print("all captures");
+    EXPECT_EQ(t.identified, t.total);
+    EXPECT_GE(t.within_three * 100, t.counted * 95);
+    EXPECT_EQ(t.within_twenty, t.counted);
 }
 
 // A lossy link: every seventh view lost, and runs of five in the middle of the match, some of
@@ -260,10 +237,7 @@ class AnalyzerTest : public ::testing::Test {
         ball_vel = Vector2D();
         cycle = 10;
         stopped = 0;
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
-        PlayerTypeSet::instance().resetDefaultType();
+        testsupport::resetParams();
         setTypes(
             {"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))"});
         analyzer.reset();
@@ -512,38 +486,44 @@ TEST_F(AnalyzerTest, ThreeConflictsInARowStartOver) {
     }
 }
 
-// Type 3 moves exactly like type 1; the tally of the server tells them apart.
-TEST_F(AnalyzerTest, ATypeOnTheFieldIsExcludedForTheOthers) {
-    setTypes({"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))",
-              "(player_type (id 3)(player_decay 0.45))"});
-    analyzer.reset();
-    analyzer.handleTypeChanged(4, GameTime(10, 0));
+// Type 3 moves exactly like type 1 but reaches 0.8 m further for the ball: only a kick, or
+// the server's limits on types, tells them apart.
+class TwinTypesTest : public AnalyzerTest {
+  public:
+    void SetUp() override {
+        AnalyzerTest::SetUp();
+        setTypes({"(player_type (id 1)(player_decay 0.45))",
+                  "(player_type (id 2)(player_decay 0.35))",
+                  "(player_type (id 3)(player_decay 0.45)(kickable_margin 0.8))"});
+        analyzer.reset();
+    }
+
+    // Opponent `unum` kicks the ball by `kick` in the next step: the ball moves freely by
+    // it and decays.
+    void kick(int unum, const Vector2D& kick) {
+        opponent(unum).kicking = true;
+        ball_pos = Vector2D(printed(ball_pos.x + kick.x), printed(ball_pos.y + kick.y));
+        ball_vel = Vector2D(printed(kick.x * 0.94), printed(kick.y * 0.94));
+    }
+};
+
+// 5 changed before 4: what was handed out to 4 cannot have been refused to 5.
+TEST_F(TwinTypesTest, ATypeOnTheFieldIsExcludedForTheOthers) {
     analyzer.handleTypeChanged(5, GameTime(10, 0));
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
     see();
     move(4, Vector2D(0.5, 0.3), 0.45);
     move(5, Vector2D(-0.4, 0.3), 0.45);
     step();
     EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
     EXPECT_EQ(analyzer.typeOf(5), Hetero_Unknown);
-    // A kick at 1.15 m: only type 3's kickable area (margin 0.8) reaches that far.
-    ASSERT_TRUE(PlayerTypeSet::instance().parse(
-        "(player_type (id 3)(player_decay 0.45)(kickable_margin 0.8))"));
-    analyzer.reset();
-    analyzer.handleTypeChanged(4, GameTime(10, 0));
-    analyzer.handleTypeChanged(5, GameTime(10, 0));
-    see();
-    move(4, Vector2D(0.5, 0.3), 0.45);
-    move(5, Vector2D(-0.4, 0.3), 0.45);
-    step();
     move(4, Vector2D(0.4, 0.3), 0.45);
     move(5, Vector2D(-0.3, 0.3), 0.45);
     ball_pos = opponent(4).pos + Vector2D(1.15, 0.0);
     ball_vel = Vector2D(0.0, 0.0);
     step();
-    opponent(4).kicking = true;
-    const Vector2D kick(1.5, 0.5);
-    ball_pos = Vector2D(printed(ball_pos.x + kick.x), printed(ball_pos.y + kick.y));
-    ball_vel = Vector2D(printed(kick.x * 0.94), printed(kick.y * 0.94));
+    // A kick at 1.15 m: only type 3's kickable area reaches that far.
+    kick(4, Vector2D(1.5, 0.5));
     move(4, Vector2D(0.3, 0.2), 0.45);
     move(5, Vector2D(-0.3, 0.2), 0.45);
     step();
@@ -552,37 +532,21 @@ TEST_F(AnalyzerTest, ATypeOnTheFieldIsExcludedForTheOthers) {
 }
 
 // After the kick-off a change can only give a type not handed out before.
-TEST_F(AnalyzerTest, AChangeAfterKickOffCannotGiveAUsedType) {
-    setTypes({"(player_type (id 1)(player_decay 0.45))", "(player_type (id 2)(player_decay 0.35))",
-              "(player_type (id 3)(player_decay 0.45))"});
-    analyzer.reset();
+TEST_F(TwinTypesTest, AChangeAfterKickOffCannotGiveAUsedType) {
     cycle = 0;
     mode = GameMode(GameMode::BeforeKickOff, NEUTRAL);
     analyzer.handleTypeChanged(4, GameTime(0, 0));
     see();  // before kick-off: the change above was made before the server's count
     mode = GameMode(GameMode::PlayOn, NEUTRAL);
     step();
-    move(4, Vector2D(0.5, 0.3), 0.45);
-    step();
-    ASSERT_EQ(analyzer.typeOf(4), Hetero_Unknown);  // 1 or 3
-    // A kick at 1.12 m names type 3 ...
-    ASSERT_TRUE(PlayerTypeSet::instance().parse(
-        "(player_type (id 3)(player_decay 0.45)(kickable_margin 0.8))"));
-    analyzer.reset();
-    cycle = 0;
-    mode = GameMode(GameMode::BeforeKickOff, NEUTRAL);
-    analyzer.handleTypeChanged(4, GameTime(0, 0));
-    see();
-    mode = GameMode(GameMode::PlayOn, NEUTRAL);
-    step();
     ball_pos = opponent(4).pos + Vector2D(0.0, 1.12);
     move(4, Vector2D(0.5, 0.0), 0.45);
     step();
+    ASSERT_EQ(analyzer.typeOf(4), Hetero_Unknown);  // 1 or 3
     ball_pos = opponent(4).pos + Vector2D(0.0, 1.12);
     step();
-    opponent(4).kicking = true;
-    ball_pos = Vector2D(printed(ball_pos.x + 1.0), printed(ball_pos.y + 1.0));
-    ball_vel = Vector2D(printed(0.94), printed(0.94));
+    // A kick at 1.12 m names type 3 ...
+    kick(4, Vector2D(1.0, 1.0));
     move(4, Vector2D(0.0, -0.4), 0.45);
     step();
     ASSERT_EQ(analyzer.typeOf(4), 3);

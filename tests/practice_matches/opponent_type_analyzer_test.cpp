@@ -26,10 +26,7 @@ using MatchResult = testsupport::IdentificationResult;
 // One practice match, our coach on the left; every view's answers are checked against the
 // sparring team's real types at that moment.
 MatchResult playMatch(std::uint32_t seed) {
-    rcsc::ServerParam::instance().setDefaults();
-    rcsc::PlayerParam::instance().setDefaults();
-    rcsc::PlayerTypeSet::instance().clear();
-    rcsc::PlayerTypeSet::instance().resetDefaultType();
+    testsupport::resetParams();
 
     practice::PracticeConfig config;
     config.seed = seed;
@@ -64,36 +61,22 @@ MatchResult playMatch(std::uint32_t seed) {
 }
 
 TEST(OpponentTypeAnalyzerPractice, NoWrongIdAndTimelyIdentificationOverSeveralSeeds) {
-    int total = 0;
-    int identified = 0;
-    int counted = 0;
-    int within_three = 0;
-    int within_twenty = 0;
+    testsupport::Timeliness t;
     for (const std::uint32_t seed : {1u, 7u, 42u, 101u, 20240601u}) {
         const MatchResult r = playMatch(seed);
         testsupport::printReport(r);
         EXPECT_TRUE(r.wrong_ids.empty()) << "seed " << seed << ": " << r.wrong_ids.size()
                                          << " wrong ids, first " << r.wrong_ids.front();
         for (const ChangeReport& c : r.changes) {
-            if (c.superseded) {
-                continue;
-            }
-            ++total;
-            identified += c.identified >= 0;
-            EXPECT_GE(c.identified, 0) << "seed " << seed << ": r" << c.unum << " changed at "
-                                       << c.notice_cycle << " never identified";
-            if (c.identifiable >= 0 && c.identified >= 0) {
-                ++counted;
-                within_three += c.identified - c.identifiable <= 3;
-                within_twenty += c.identified - c.identifiable <= 20;
-            }
+            EXPECT_TRUE(c.superseded || c.identified >= 0)
+                << "seed " << seed << ": r" << c.unum << " changed at " << c.notice_cycle
+                << " never identified";
         }
+        t.add(r);
     }
-    std::cout << "\npractice matches: " << identified << " of " << total
-              << " changes identified; of the " << counted << " that became identifiable, "
-              << within_three << " within 3 cycles, " << within_twenty << " within 20\n";
-    EXPECT_GE(within_three * 100, counted * 95);
-    EXPECT_EQ(within_twenty, counted);
+    t.print("practice matches");
+    EXPECT_GE(t.within_three * 100, t.counted * 95);
+    EXPECT_EQ(t.within_twenty, t.counted);
 }
 
 }  // namespace

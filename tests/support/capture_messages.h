@@ -14,6 +14,14 @@
 
 namespace testsupport {
 
+// The parameter tables are process-wide: every test starts from the server's defaults.
+inline void resetParams() {
+    rcsc::ServerParam::instance().setDefaults();
+    rcsc::PlayerParam::instance().setDefaults();
+    rcsc::PlayerTypeSet::instance().clear();
+    rcsc::PlayerTypeSet::instance().resetDefaultType();
+}
+
 // A server_param, player_param or player_type message goes into its table: true. Anything
 // else: false.
 inline bool takeParameterMessage(const std::string& msg) {

@@ -221,6 +221,40 @@ inline void printReport(const IdentificationResult& r) {
     }
 }
 
+// How soon the changes of some replays were identified after the first clean step that showed
+// the new type.
+struct Timeliness {
+    int total = 0;       // changes not superseded
+    int identified = 0;  // of those, identified at some view
+    int counted = 0;     // of those, with a clean step to count from
+    int within_three = 0;
+    int within_twenty = 0;
+
+    void add(const IdentificationResult& r) {
+        for (const ChangeReport& c : r.changes) {
+            if (c.superseded) {
+                continue;
+            }
+            ++total;
+            identified += c.identified >= 0;
+            if (c.identifiable >= 0 && c.identified >= 0) {
+                ++counted;
+                within_three += c.identified - c.identifiable <= 3;
+                within_twenty += c.identified - c.identifiable <= 20;
+            }
+        }
+    }
+
+    void print(const std::string& label) const {
+        std::cout << "\n"
+                  << label << ": " << identified << " of " << total
+                  << " changes identified; of the " << counted << " that became identifiable, "
+                  << within_three << " (" << std::fixed << std::setprecision(1)
+                  << (counted > 0 ? 100.0 * within_three / counted : 100.0)
+                  << " %) within 3 cycles, " << within_twenty << " within 20\n";
+    }
+};
+
 }  // namespace testsupport
 
 #endif

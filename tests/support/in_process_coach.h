@@ -3,10 +3,8 @@
 #define TESTS_SUPPORT_IN_PROCESS_COACH_H
 
 #include <rcsc/net/basic_client.h>
-#include <rcsc/param/player_param.h>
-#include <rcsc/param/player_type_set.h>
-#include <rcsc/param/server_param.h>
 
+#include "tests/support/capture_messages.h"
 #include "tests/support/fixtures.h"
 
 #include <memory>
@@ -15,14 +13,6 @@
 #include <vector>
 
 namespace testsupport {
-
-// The parameter tables are process-wide: every test starts from the server's defaults.
-inline void resetParams() {
-    rcsc::ServerParam::instance().setDefaults();
-    rcsc::PlayerParam::instance().setDefaults();
-    rcsc::PlayerTypeSet::instance().clear();
-    rcsc::PlayerTypeSet::instance().resetDefaultType();
-}
 
 // A coach of class `Coach` (constructible without arguments, with a public
 // processMessage()) whose client keeps the commands instead of sending them.
