@@ -26,9 +26,6 @@ class CoachDebugClient {
 
     void addMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // The messages added since the last flush().
-    const std::vector<std::string>& messages() const { return M_messages; }
-
     void flush(const GameTime& time);
 
   private:

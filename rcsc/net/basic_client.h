@@ -85,7 +85,6 @@ class BasicClient {
 
     // The loop's wait per turn, in milliseconds.
     void setIntervalMSec(int ms) { M_interval_msec = ms; }
-    int intervalMSec() const { return M_interval_msec; }
 
     const std::string& lastError() const { return M_last_error; }
 

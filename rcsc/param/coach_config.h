@@ -61,21 +61,6 @@ class CoachConfig {
     bool offlineClientMode() const { return M_offline_client_mode; }
     bool help() const { return M_help; }
 
-    // For tests: no checks.
-    void setTeamName(const std::string& name) { M_team_name = name; }
-    void setHost(const std::string& host) { M_host = host; }
-    void setPort(int port) { M_port = port; }
-    void setVersion(double version) { M_version = version; }
-    void setUseFreeform(bool on) { M_use_freeform = on; }
-    void setUseTeamGraphic(bool on) { M_use_team_graphic = on; }
-    void setTeamGraphicFile(const std::string& file) { M_team_graphic_file = file; }
-    void setServerWaitSeconds(double seconds) { M_server_wait_seconds = seconds; }
-    void setLogDir(const std::string& dir) { M_log_dir = dir; }
-    void setDebug(bool on) { M_debug = on; }
-    void setDebugServerLogging(bool on) { M_debug_server_logging = on; }
-    void setOfflineLogging(bool on) { M_offline_logging = on; }
-    void setOfflineClientMode(bool on) { M_offline_client_mode = on; }
-
     // The checks parse() applies to a team name: 1 to 15 characters, each a letter, a digit,
     // '_', '+' or '-' (what the server's init accepts on every platform).
     static bool isValidTeamName(const std::string& name);

@@ -168,8 +168,8 @@ TEST(CoachConfig, BadValuesFailWithOneLineAndChangeNothing) {
     for (const Case& c : cases) {
         CmdLineParser parser(c.args);
         CoachConfig config;
-        config.setPort(7000);
-        config.setTeamName("Before");
+        CmdLineParser before({"-p", "7000", "-t", "Before"});
+        ASSERT_TRUE(config.parse(before));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(config.parse(parser)) << c.line;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.line) + "\n");
