@@ -1,32 +1,12 @@
 #include <rcsc/agent/coach_debug_client.h>
 
-#include <cerrno>
 #include <cstdarg>
-#include <cstring>
-#include <iostream>
+#include <cstdio>
 
 namespace rcsc {
 
-CoachDebugClient::~CoachDebugClient() {
-    close();
-}
-
 bool CoachDebugClient::open(const std::string& path) {
-    close();
-    M_file = std::fopen(path.c_str(), "w");
-    if (!M_file) {
-        std::cerr << "coach: could not open the debug server log " << path << ": "
-                  << std::strerror(errno) << std::endl;
-        return false;
-    }
-    return true;
-}
-
-void CoachDebugClient::close() {
-    if (M_file) {
-        std::fclose(M_file);
-        M_file = nullptr;
-    }
+    return M_file.open(path, "w", "open the debug server log");
 }
 
 void CoachDebugClient::addMessage(const char* format, ...) {
@@ -42,13 +22,14 @@ void CoachDebugClient::addMessage(const char* format, ...) {
 }
 
 void CoachDebugClient::flush(const GameTime& time) {
-    if (M_file && !M_messages.empty()) {
-        std::fprintf(M_file, "[%ld, %ld]", time.cycle(), time.stopped());
+    std::FILE* file = M_file.get();
+    if (file && !M_messages.empty()) {
+        std::fprintf(file, "[%ld, %ld]", time.cycle(), time.stopped());
         for (const std::string& m : M_messages) {
-            std::fprintf(M_file, " %s", m.c_str());
+            std::fprintf(file, " %s", m.c_str());
         }
-        std::fputc('\n', M_file);
-        std::fflush(M_file);
+        std::fputc('\n', file);
+        std::fflush(file);
     }
     M_messages.clear();
 }

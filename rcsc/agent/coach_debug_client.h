@@ -2,9 +2,9 @@
 #ifndef RCSC_AGENT_COACH_DEBUG_CLIENT_H
 #define RCSC_AGENT_COACH_DEBUG_CLIENT_H
 
+#include <rcsc/common/c_file.h>
 #include <rcsc/common/game_time.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,21 +15,16 @@ namespace rcsc {
 // cycle. Without a file the messages are collected and dropped at flush().
 class CoachDebugClient {
   public:
-    CoachDebugClient() = default;
-    ~CoachDebugClient();
-    CoachDebugClient(const CoachDebugClient&) = delete;
-    CoachDebugClient& operator=(const CoachDebugClient&) = delete;
-
     // False, with one line on standard error, when the file cannot be opened.
     bool open(const std::string& path);
-    void close();
+    void close() { M_file.close(); }
 
     void addMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     void flush(const GameTime& time);
 
   private:
-    std::FILE* M_file = nullptr;
+    CFile M_file;
     std::vector<std::string> M_messages;
 };
 

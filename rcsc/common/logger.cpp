@@ -1,23 +1,12 @@
 #include <rcsc/common/logger.h>
 
-#include <cerrno>
-#include <cstring>
-#include <iostream>
-
 namespace rcsc {
 
 Logger dlog;
 
-Logger::~Logger() {
-    close();
-}
-
 bool Logger::open(const std::string& path, std::uint32_t levels) {
-    close();
-    M_file = std::fopen(path.c_str(), "w");
-    if (!M_file) {
-        std::cerr << "coach: could not open the log file " << path << ": " << std::strerror(errno)
-                  << std::endl;
+    M_levels = 0;
+    if (!M_file.open(path, "w", "open the log file")) {
         return false;
     }
     M_levels = levels;
@@ -25,23 +14,21 @@ bool Logger::open(const std::string& path, std::uint32_t levels) {
 }
 
 void Logger::close() {
-    if (M_file) {
-        std::fclose(M_file);
-        M_file = nullptr;
-    }
+    M_file.close();
     M_levels = 0;
 }
 
 void Logger::flush() {
-    if (M_file) {
-        std::fflush(M_file);
+    if (M_file.isOpen()) {
+        std::fflush(M_file.get());
     }
 }
 
 void Logger::vaddText(const char* format, va_list ap) {
-    std::fprintf(M_file, "[%ld, %ld] ", M_time.cycle(), M_time.stopped());
-    std::vfprintf(M_file, format, ap);
-    std::fputc('\n', M_file);
+    std::FILE* file = M_file.get();
+    std::fprintf(file, "[%ld, %ld] ", M_time.cycle(), M_time.stopped());
+    std::vfprintf(file, format, ap);
+    std::fputc('\n', file);
 }
 
 }  // namespace rcsc

@@ -2,11 +2,11 @@
 #ifndef RCSC_COMMON_LOGGER_H
 #define RCSC_COMMON_LOGGER_H
 
+#include <rcsc/common/c_file.h>
 #include <rcsc/common/game_time.h>
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace rcsc {
@@ -43,21 +43,14 @@ class Logger {
         LEVEL_ANY = 0xffffffff,
     };
 
-    Logger() = default;
-    ~Logger();
-    Logger(const Logger&) = delete;
-    Logger& operator=(const Logger&) = delete;
-
     // Opens (truncates) the file and enables the given levels. False, with one line on
     // standard error, when the file cannot be opened; the log then stays closed.
     bool open(const std::string& path, std::uint32_t levels = LEVEL_ANY);
     void close();
     void flush();
-    bool isOpen() const { return M_file != nullptr; }
+    bool isOpen() const { return M_file.isOpen(); }
 
-    bool isEnabled(std::uint32_t level) const {
-        return M_file != nullptr && (M_levels & level) != 0;
-    }
+    bool isEnabled(std::uint32_t level) const { return M_file.isOpen() && (M_levels & level) != 0; }
 
     void setTime(const GameTime& t) { M_time = t; }
 
@@ -75,7 +68,7 @@ class Logger {
   private:
     void vaddText(const char* format, va_list ap);
 
-    std::FILE* M_file = nullptr;
+    CFile M_file;
     std::uint32_t M_levels = 0;
     GameTime M_time;
 };

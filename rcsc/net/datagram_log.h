@@ -2,8 +2,9 @@
 #ifndef RCSC_NET_DATAGRAM_LOG_H
 #define RCSC_NET_DATAGRAM_LOG_H
 
+#include <rcsc/common/c_file.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace rcsc {
@@ -14,20 +15,15 @@ namespace rcsc {
 // an empty datagram: a record of length 0 is the coach's own mark of where it acted.
 class DatagramLogWriter {
   public:
-    DatagramLogWriter() = default;
-    ~DatagramLogWriter();
-    DatagramLogWriter(const DatagramLogWriter&) = delete;
-    DatagramLogWriter& operator=(const DatagramLogWriter&) = delete;
-
     // False, with one line on standard error, when the file cannot be created.
     bool open(const std::string& path);
-    void close();
-    bool isOpen() const { return M_file != nullptr; }
+    void close() { M_file.close(); }
+    bool isOpen() const { return M_file.isOpen(); }
     void write(std::uint64_t msec, const char* data, std::size_t length);
     void flush();
 
   private:
-    std::FILE* M_file = nullptr;
+    CFile M_file;
 };
 
 // Reads the records back. A file that breaks the format ends the replay at the broken
@@ -36,17 +32,12 @@ class DatagramLogReader {
   public:
     static constexpr std::size_t kMaxRecord = 65536;
 
-    DatagramLogReader() = default;
-    ~DatagramLogReader();
-    DatagramLogReader(const DatagramLogReader&) = delete;
-    DatagramLogReader& operator=(const DatagramLogReader&) = delete;
-
     bool open(const std::string& path);
     // The next record into `data`; false at the end of the file or at a broken record.
     bool read(std::uint64_t& msec, std::string& data);
 
   private:
-    std::FILE* M_file = nullptr;
+    CFile M_file;
     std::string M_path;
 };
 
