@@ -66,5 +66,6 @@ int main(int argc, char** argv) {
         exitKilled();
     }
 
-    return 0;
+    // Waiting for the server failed: the framework has said why.
+    return client.failed() ? 1 : 0;
 }

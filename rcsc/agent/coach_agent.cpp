@@ -221,6 +221,10 @@ void CoachAgent::finalize() {
 }
 
 void CoachAgent::handleExit() {
+    if (M_client && M_client->failed()) {
+        std::cerr << consolePrefix() << M_world.time() << " " << M_client->lastError() << ". exit."
+                  << std::endl;
+    }
     M_offline_writer.flush();
     dlog.flush();
 }
@@ -267,6 +271,9 @@ void CoachAgent::handleMessage() {
                      static_cast<unsigned long long>(M_client->foreignCount() - foreign),
                      static_cast<unsigned long long>(M_client->foreignCount()));
     }
+    // Datagrams from elsewhere keep the loop from ever timing out: the server's silence is
+    // measured here too.
+    checkSilence();
 }
 
 void CoachAgent::takeDatagram(std::string_view datagram) {
@@ -309,7 +316,11 @@ bool CoachAgent::handleMessageOffline() {
 }
 
 void CoachAgent::handleTimeout(int, int) {
-    if (!M_client) {
+    checkSilence();
+}
+
+void CoachAgent::checkSilence() {
+    if (!M_client || !M_client->isServerAlive()) {
         return;
     }
     const auto silent = std::chrono::steady_clock::now() - M_last_message_time;

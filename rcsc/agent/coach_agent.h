@@ -110,6 +110,9 @@ class CoachAgent : public SoccerAgent {
     void handleSeeGlobal(std::string_view message);
     void handleWarningOrError(std::string_view kind, std::string_view what);
     void recordMessage(std::string_view message);
+    // Ends the loop once the server has been silent for --server_wait_seconds, whatever
+    // else has arrived meanwhile.
+    void checkSilence();
     std::string consolePrefix() const;
     bool openLogs();
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -252,6 +256,108 @@ TEST(CoachConnection, NoServerEndsTheStartAfterTheWait) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(coach.init(&client, 3, bad_host));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot resolve"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rcsc
+
+namespace rcsc {
+namespace {
+
+// A server that connects the coach, sends one view and falls silent, while a stranger
+// sends a datagram every 2 ms: the silence counts from the server's last datagram, so the
+// loop still ends, long before the stranger stops.
+TEST(CoachConnection, ForeignTrafficDoesNotKeepASilentServerAlive) {
+    testsupport::resetParams();
+    Socket init_port;
+    Socket reply_port;
+    Socket stranger;
+    std::atomic<bool> coach_done{false};
+    std::atomic<bool> stranger_stopped{false};
+    std::thread server([&] {
+        init_port.receive(5000);
+        const sockaddr_in coach = init_port.peer();
+        reply_port.sendTo(coach, "(init l ok)");
+        reply_port.receive(2000);  // (eye on)
+        reply_port.sendTo(coach,
+                          "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 "
+                          "goalie) -50 0 0 0 0 0))");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!coach_done && std::chrono::steady_clock::now() < end) {
+            stranger.sendTo(coach, "(hear 5 referee play_on)");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stranger_stopped = !coach_done;
+    });
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(init_port.port());
+    const char* argv[] = {"coach",     "--team_name", "Us",         "--host",
+                          "127.0.0.1", "--port",      port.c_str(), "--server_wait_seconds",
+                          "0.5"};
+    ::testing::internal::CaptureStdout();
+    const bool started = coach.init(&client, 9, argv);
+    if (started) {
+        client.run(&coach);
+    }
+    coach_done = true;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    server.join();
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(stranger_stopped);  // the coach ended while the stranger was still at it
+    EXPECT_FALSE(client.failed());
+    EXPECT_GT(client.foreignCount(), 10u);
+    EXPECT_NE(out.find("the server has been silent for 0.5 seconds. exit."), std::string::npos)
+        << out;
+}
+
+// The descriptor of this process's socket bound to `port`, or -1.
+int socketOnPort(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in addr{};
+        socklen_t len = sizeof(addr);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+            addr.sin_family == AF_INET && ntohs(addr.sin_port) == port) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A coach connected to a scripted server, whose socket is then closed behind its back, so
+// that every wait fails at once. Exits 3 when the loop ended as failed.
+[[noreturn]] void runOnAClosedSocket() {
+    testsupport::resetParams();
+    Socket init_port;
+    int coach_port = 0;
+    std::thread server([&] {
+        init_port.receive(5000);
+        coach_port = ntohs(init_port.peer().sin_port);
+        Socket reply_port;
+        reply_port.sendTo(init_port.peer(), "(init l ok)");
+        reply_port.receive(2000);  // (eye on)
+    });
+    QuietCoach coach;
+    BasicClient client;
+    const std::string port = std::to_string(init_port.port());
+    const char* argv[] = {"coach", "--host", "127.0.0.1", "--port", port.c_str()};
+    const bool started = coach.init(&client, 5, argv);
+    server.join();
+    ::close(socketOnPort(coach_port));
+    ::alarm(30);  // a loop that spins instead of ending fails the test, not the whole run
+    if (started) {
+        client.run(&coach);
+    }
+    std::exit(started && client.failed() ? 3 : 0);
+}
+
+// A failing wait ends the loop with one line that names the error, instead of going round
+// again at once, for ever.
+TEST(CoachConnection, FailingWaitEndsTheLoopWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runOnAClosedSocket(), ::testing::ExitedWithCode(3),
+                "Tavoraskel coach: \\[0, 0\\] poll failed: the socket is no longer open\\. "
+                "exit\\.");
 }
 
 }  // namespace

@@ -208,10 +208,18 @@ int BasicClient::waitMessage(int timeout_ms) {
         return -1;
     }
     if (rc < 0) {
-        return errno == EINTR ? 0 : -1;
+        if (errno == EINTR) {
+            return 0;
+        }
+        M_last_error = std::string("poll failed: ") + std::strerror(errno);
+        return -1;
     }
     if (rc == 0) {
         return 0;
+    }
+    if (M_socket >= 0 && (fds[0].revents & POLLNVAL)) {
+        M_last_error = "poll failed: the socket is no longer open";
+        return -1;
     }
     if (M_socket >= 0 && (fds[0].revents & (POLLIN | POLLERR))) {
         return 1;
@@ -274,12 +282,10 @@ void BasicClient::run(SoccerAgent* agent) {
     while (M_server_alive) {
         const int rc = waitMessage(M_interval_msec);
         if (rc < 0) {
-            if (isInterrupted()) {
-                break;
-            }
-            timeout_count = 0;
-            waited_msec = 0;
-            continue;
+            // Interrupted, or waiting itself failed: going round again would only fail again
+            // at once, for ever.
+            M_failed = !isInterrupted();
+            break;
         }
         if (rc > 0) {
             timeout_count = 0;

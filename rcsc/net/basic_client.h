@@ -39,9 +39,13 @@ class BasicClient {
     BasicClient(const BasicClient&) = delete;
     BasicClient& operator=(const BasicClient&) = delete;
 
-    // Runs the loop until the agent ends it (setServerAlive(false)), the replay ends, or a
-    // signal interrupts it. Returns at once in InProcess mode.
+    // Runs the loop until the agent ends it (setServerAlive(false)), the replay ends, a
+    // signal interrupts it, or waiting fails (failed(), with the reason in lastError()).
+    // Returns at once in InProcess mode.
     void run(SoccerAgent* agent);
+    // The loop ended because waiting for the server failed (poll() gave an error other than
+    // an interruption, or the socket became invalid): nothing can be read any more.
+    bool failed() const { return M_failed; }
 
     // Async-signal-safe: ends the loop of every client (there is one per process).
     static void interrupt();
@@ -67,7 +71,7 @@ class BasicClient {
     void clearSentMessages() { M_sent.clear(); }
 
     // Waits up to `timeout_ms` for a datagram from the server. 1: a datagram is ready;
-    // 0: the time passed; -1: interrupted or an error.
+    // 0: the time passed; -1: interrupted, or an error (the reason in lastError()).
     int waitMessage(int timeout_ms);
     // Reads one waiting datagram without blocking. Returns its length (> 0), 0 when none is
     // waiting (datagrams from elsewhere are dropped on the way and counted), -1 on an error.
@@ -101,6 +105,7 @@ class BasicClient {
     int M_message_port = 0;
     std::uint64_t M_foreign_count = 0;
     bool M_server_alive = true;
+    bool M_failed = false;
     int M_interval_msec = 10;
     std::vector<std::string> M_sent;
     std::string M_last_error;
