@@ -1,6 +1,9 @@
 // The team graphic; see team_graphic.h.
 #include <rcsc/common/team_graphic.h>
 
+#include <rcsc/common/c_file.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,21 +15,21 @@
 namespace rcsc {
 
 // The keys of a tile's own colour table, in the order its colours first appear. 64 of them:
-// a tile has 64 pixels, so it never needs more. Letters and digits only, so that no tile
-// text holds anything a parser of quoted strings could stumble over.
+// a tile has 64 pixels, so it never needs more. Letters, digits, '.' and '+': nothing that a
+// parser of quoted strings could stumble over.
 static const char kTileKeys[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.+";
 static_assert(sizeof(kTileKeys) - 1 == TeamGraphic::TILE_SIZE * TeamGraphic::TILE_SIZE,
               "one tile key per pixel of a tile");
 
-struct TeamGraphic::Image {
+namespace {
+
+struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::string> colors;  // distinct colour values, "None" among them
     int transparent = -1;             // the index of "None" in colors
     std::vector<int> pixels;          // index in colors, row by row
 };
-
-namespace {
 
 constexpr char kTransparent[] = "None";
 
@@ -204,58 +207,50 @@ bool looksLikeColorLine(std::string_view text, std::size_t cpp) {
     return !words.empty() && isContextWord(words[0]);
 }
 
-// The colour a colour line gives for a colour display. The words after the key are pairs of
-// a context ("c" colour, "g" grey, "g4" four-level grey, "m" mono, "s" symbolic name) and a
-// value, which may run over several words ("light blue"). The colour context is preferred;
-// an image that only has grey or mono values is still drawn with those.
-bool parseColor(std::string_view rest, std::string& color, std::string& error) {
-    const std::vector<std::string_view> words = splitWords(rest);
-    if (words.empty()) {
-        error = "has no colour";
-        return false;
-    }
-    std::string values[5];  // c, g, g4, m, s
+// The values a colour line gives: c (colour), g (grey), g4 (four-level grey), m (mono) and
+// s (symbolic name), in that order.
+struct ColorContexts {
+    std::string values[5];
     bool seen[5] = {false, false, false, false, false};
+};
+
+// The words after a colour line's key: pairs of a context and a value, which may run over
+// several words ("light blue").
+bool readContexts(const std::vector<std::string_view>& words, ColorContexts& contexts,
+                  std::string& error) {
     int current = -1;
     bool want_value = false;
     for (std::string_view word : words) {
         if (want_value) {
-            values[current] = std::string(word);
+            contexts.values[current] = std::string(word);
             want_value = false;
         } else if (isContextWord(word)) {
             current = word == "c" ? 0 : word == "g" ? 1 : word == "g4" ? 2 : word == "m" ? 3 : 4;
-            seen[current] = true;
-            values[current].clear();
+            contexts.seen[current] = true;
+            contexts.values[current].clear();
             want_value = true;
         } else if (current < 0) {
             error = "has " + quote(word) + " where c, g, g4, m or s should be";
             return false;
         } else {
-            values[current] += ' ';
-            values[current] += word;
+            contexts.values[current] += ' ';
+            contexts.values[current] += word;
         }
     }
     if (want_value) {
         error = "has no value after " + quote(words.back());
         return false;
     }
-    int chosen = -1;
-    for (int i = 0; i < 4 && chosen < 0; ++i) {
-        if (seen[i]) {
-            chosen = i;
-        }
-    }
-    if (chosen < 0) {
-        error = "has no colour (only a symbolic name)";
-        return false;
-    }
-    color = values[chosen];
+    return true;
+}
+
+// The colour goes out inside a quoted string of the team_graphic command.
+bool isCarriable(const std::string& color, std::string& error) {
     if (color.size() > TeamGraphic::MAX_COLOR_LENGTH) {
         error = "has a colour longer than " + std::to_string(TeamGraphic::MAX_COLOR_LENGTH) +
                 " characters";
         return false;
     }
-    // The colour goes out inside a quoted string of the team_graphic command.
     for (char c : color) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
@@ -264,12 +259,60 @@ bool parseColor(std::string_view rest, std::string& color, std::string& error) {
             return false;
         }
     }
-    if (color.size() == 4 && (color[0] == 'n' || color[0] == 'N') &&
-        (color[1] == 'o' || color[1] == 'O') && (color[2] == 'n' || color[2] == 'N') &&
-        (color[3] == 'e' || color[3] == 'E')) {
-        color = kTransparent;  // XPM reads "none" in any case; monitors know "None"
+    return true;
+}
+
+// XPM reads "none" in any case.
+bool isNone(const std::string& color) {
+    return color.size() == 4 && (color[0] == 'n' || color[0] == 'N') &&
+           (color[1] == 'o' || color[1] == 'O') && (color[2] == 'n' || color[2] == 'N') &&
+           (color[3] == 'e' || color[3] == 'E');
+}
+
+// The colour a colour line gives for a colour display. The colour context is preferred; an
+// image that only has grey or mono values is still drawn with those.
+bool parseColor(std::string_view rest, std::string& color, std::string& error) {
+    const std::vector<std::string_view> words = splitWords(rest);
+    if (words.empty()) {
+        error = "has no colour";
+        return false;
+    }
+    ColorContexts contexts;
+    if (!readContexts(words, contexts, error)) {
+        return false;
+    }
+    int chosen = -1;
+    for (int i = 0; i < 4 && chosen < 0; ++i) {
+        if (contexts.seen[i]) {
+            chosen = i;
+        }
+    }
+    if (chosen < 0) {
+        error = "has no colour (only a symbolic name)";
+        return false;
+    }
+    color = contexts.values[chosen];
+    if (!isCarriable(color, error)) {
+        return false;
+    }
+    if (isNone(color)) {
+        color = kTransparent;  // monitors know "None"
     }
     return true;
+}
+
+bool isLayout(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == '\n';
+}
+
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// What may stand in the declaration before the array's '{'.
+bool isDeclarationChar(char c) {
+    return c == '_' || c == '*' || c == '[' || c == ']' || c == '=' || isDigit(c) ||
+           (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Splits an XPM 3 C source into its strings. Understood: comments, whitespace and line
@@ -277,202 +320,431 @@ bool parseColor(std::string_view rest, std::string& color, std::string& error) {
 // const char* const name[] =" and "static char * name [] =" both pass), adjacent literals
 // (joined, as C does), a trailing comma, the usual escapes and a ';' after the '}'.
 // Everything else is an error, reported with its line.
-bool splitCSource(std::string_view text, std::vector<std::string>& strings, std::vector<int>& lines,
-                  std::string& error) {
-    enum class Part { Declaration, Array, After };
-    Part part = Part::Declaration;
-    bool string_open = false;  // the last token was a string: another one joins it
-    bool need_string = true;   // after '{' or ',': a string or the closing '}'
-    bool seen_semicolon = false;
-    int line = 1;
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    auto at = [&line](const std::string& what) {
-        return "line " + std::to_string(line) + ": " + what;
-    };
+class CSourceReader {
+  public:
+    CSourceReader(std::string_view text, std::vector<std::string>& strings, std::vector<int>& lines)
+        : M_text(text), M_strings(strings), M_lines(lines) {}
 
-    while (pos < size) {
-        const char c = text[pos];
-        if (c == '\n') {
-            ++line;
-            ++pos;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-            ++pos;
-            continue;
-        }
-        if (c == '/' && pos + 1 < size && text[pos + 1] == '*') {
-            const int start_line = line;
-            const std::size_t end = text.find("*/", pos + 2);
-            if (end == std::string_view::npos) {
-                error = "line " + std::to_string(start_line) + ": unterminated comment";
+    bool read(std::string& error) {
+        while (M_pos < M_text.size()) {
+            const char c = M_text[M_pos];
+            if (isLayout(c)) {
+                M_line += c == '\n';
+                ++M_pos;
+            } else if (!(isComment() ? skipComment() : readToken(c))) {
+                error = M_error;
                 return false;
             }
-            for (std::size_t i = pos; i < end; ++i) {
-                if (text[i] == '\n') {
-                    ++line;
-                }
-            }
-            pos = end + 2;
-            continue;
         }
-        if (c == '/' && pos + 1 < size && text[pos + 1] == '/') {
-            while (pos < size && text[pos] != '\n') {
-                ++pos;
-            }
-            continue;
+        if (M_part != Part::After) {
+            error = M_part == Part::Declaration ? "no array: not an XPM 3 C source"
+                                                : "the array is not closed by '}'";
+            return false;
         }
-        switch (part) {
-            case Part::Declaration:
-                if (c == '{') {
-                    part = Part::Array;
-                } else if (c == '"') {
-                    error = at("a string before the array's '{'");
-                    return false;
-                } else if (!(c == '_' || c == '*' || c == '[' || c == ']' || c == '=' ||
-                             isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-                    error = at("unexpected " + describeByte(c) + " before the array");
-                    return false;
-                }
-                ++pos;
-                break;
-            case Part::Array:
-                if (c == '"') {
-                    std::string value;
-                    const int start_line = line;
-                    ++pos;
-                    bool closed = false;
-                    while (pos < size) {
-                        const char s = text[pos];
-                        if (s == '"') {
-                            closed = true;
-                            ++pos;
-                            break;
-                        }
-                        if (s == '\n') {
-                            break;
-                        }
-                        if (s == '\0') {
-                            error = at("NUL byte in a string");
-                            return false;
-                        }
-                        if (s != '\\') {
-                            value += s;
-                            ++pos;
-                            continue;
-                        }
-                        if (pos + 1 >= size) {
-                            break;
-                        }
-                        const char e = text[pos + 1];
-                        pos += 2;
-                        switch (e) {
-                            case '\n':
-                                ++line;
-                                break;  // a continued line
-                            case '"':
-                                value += '"';
-                                break;
-                            case '\\':
-                                value += '\\';
-                                break;
-                            case '\'':
-                                value += '\'';
-                                break;
-                            case '?':
-                                value += '?';
-                                break;
-                            case 'a':
-                                value += '\a';
-                                break;
-                            case 'b':
-                                value += '\b';
-                                break;
-                            case 'f':
-                                value += '\f';
-                                break;
-                            case 'n':
-                                value += '\n';
-                                break;
-                            case 'r':
-                                value += '\r';
-                                break;
-                            case 't':
-                                value += '\t';
-                                break;
-                            case 'v':
-                                value += '\v';
-                                break;
-                            default:
-                                if (e >= '0' && e <= '7') {
-                                    int code = e - '0';
-                                    for (int k = 0; k < 2 && pos < size && text[pos] >= '0' &&
-                                                    text[pos] <= '7';
-                                         ++k, ++pos) {
-                                        code = code * 8 + (text[pos] - '0');
-                                    }
-                                    if (code == 0 || code > 0xFF) {
-                                        error = at("escape \\" + std::to_string(code) +
-                                                   " gives no usable byte");
-                                        return false;
-                                    }
-                                    value += static_cast<char>(code);
-                                } else {
-                                    error = at("unsupported escape \\" +
-                                               std::string(1, e == '\0' ? '0' : e));
-                                    return false;
-                                }
-                        }
-                    }
-                    if (!closed) {
-                        error = "line " + std::to_string(start_line) + ": unterminated string";
-                        return false;
-                    }
-                    if (string_open) {
-                        strings.back() += value;
-                    } else if (need_string) {
-                        strings.push_back(std::move(value));
-                        lines.push_back(start_line);
-                    } else {
-                        error = at("a ',' is missing between two strings");
-                        return false;
-                    }
-                    string_open = true;
-                    need_string = false;
-                    break;
-                }
-                if (c == ',') {
-                    if (!string_open) {
-                        error = at("',' without a string before it");
-                        return false;
-                    }
-                    string_open = false;
-                    need_string = true;
-                } else if (c == '}') {
-                    part = Part::After;
-                } else {
-                    error = at("unexpected " + describeByte(c) + " in the array");
-                    return false;
-                }
-                ++pos;
-                break;
-            case Part::After:
-                if (c != ';' || seen_semicolon) {
-                    error = at("unexpected " + describeByte(c) + " after the array");
-                    return false;
-                }
-                seen_semicolon = true;
-                ++pos;
-                break;
-        }
+        return true;
     }
-    if (part == Part::Declaration) {
-        error = "no array: not an XPM 3 C source";
+
+  private:
+    enum class Part { Declaration, Array, After };
+
+    bool fail(const std::string& what) {
+        M_error = what;
         return false;
     }
-    if (part == Part::Array) {
-        error = "the array is not closed by '}'";
+    // An error at the current line.
+    bool failHere(const std::string& what) { return fail(lineText(M_line) + what); }
+    static std::string lineText(int line) { return "line " + std::to_string(line) + ": "; }
+
+    bool isComment() const {
+        return M_text[M_pos] == '/' && M_pos + 1 < M_text.size() &&
+               (M_text[M_pos + 1] == '*' || M_text[M_pos + 1] == '/');
+    }
+
+    bool skipComment() {
+        if (M_text[M_pos + 1] == '/') {
+            M_pos = std::min(M_text.find('\n', M_pos), M_text.size());
+            return true;
+        }
+        const std::size_t end = M_text.find("*/", M_pos + 2);
+        if (end == std::string_view::npos) {
+            return fail(lineText(M_line) + "unterminated comment");
+        }
+        for (std::size_t i = M_pos; i < end; ++i) {
+            M_line += M_text[i] == '\n';
+        }
+        M_pos = end + 2;
+        return true;
+    }
+
+    bool readToken(char c) {
+        switch (M_part) {
+            case Part::Declaration:
+                return readDeclaration(c);
+            case Part::Array:
+                return c == '"' ? readString() : readArrayPunctuation(c);
+            case Part::After:
+                break;
+        }
+        if (c != ';' || M_seen_semicolon) {
+            return failHere("unexpected " + describeByte(c) + " after the array");
+        }
+        M_seen_semicolon = true;
+        ++M_pos;
+        return true;
+    }
+
+    bool readDeclaration(char c) {
+        if (c == '{') {
+            M_part = Part::Array;
+        } else if (c == '"') {
+            return failHere("a string before the array's '{'");
+        } else if (!isDeclarationChar(c)) {
+            return failHere("unexpected " + describeByte(c) + " before the array");
+        }
+        ++M_pos;
+        return true;
+    }
+
+    bool readArrayPunctuation(char c) {
+        if (c == ',') {
+            if (!M_string_open) {
+                return failHere("',' without a string before it");
+            }
+            M_string_open = false;
+            M_need_string = true;
+        } else if (c == '}') {
+            M_part = Part::After;
+        } else {
+            return failHere("unexpected " + describeByte(c) + " in the array");
+        }
+        ++M_pos;
+        return true;
+    }
+
+    // A string literal; one that follows another without a ',' continues it, as in C.
+    bool readString() {
+        const int start_line = M_line;
+        std::string value;
+        if (!readLiteral(value, start_line)) {
+            return false;
+        }
+        if (M_string_open) {
+            M_strings.back() += value;
+        } else if (M_need_string) {
+            M_strings.push_back(std::move(value));
+            M_lines.push_back(start_line);
+        } else {
+            return failHere("a ',' is missing between two strings");
+        }
+        M_string_open = true;
+        M_need_string = false;
+        return true;
+    }
+
+    // From the opening quote to the closing one, on one line but for continued lines.
+    bool readLiteral(std::string& value, int start_line) {
+        ++M_pos;
+        while (M_pos < M_text.size()) {
+            const char c = M_text[M_pos];
+            if (c == '"') {
+                ++M_pos;
+                return true;
+            }
+            if (c == '\n') {
+                break;
+            }
+            if (c == '\0') {
+                return failHere("NUL byte in a string");
+            }
+            if (c != '\\') {
+                value += c;
+                ++M_pos;
+            } else if (M_pos + 1 >= M_text.size()) {
+                break;
+            } else if (!readEscape(value)) {
+                return false;
+            }
+        }
+        return fail(lineText(start_line) + "unterminated string");
+    }
+
+    // A backslash and what follows it.
+    bool readEscape(std::string& value) {
+        static constexpr char kSimple[][2] = {{'"', '"'},  {'\\', '\\'}, {'\'', '\''}, {'?', '?'},
+                                              {'a', '\a'}, {'b', '\b'},  {'f', '\f'},  {'n', '\n'},
+                                              {'r', '\r'}, {'t', '\t'},  {'v', '\v'}};
+        const char e = M_text[M_pos + 1];
+        M_pos += 2;
+        if (e == '\n') {
+            ++M_line;  // a continued line
+            return true;
+        }
+        for (const auto& simple : kSimple) {
+            if (simple[0] == e) {
+                value += simple[1];
+                return true;
+            }
+        }
+        if (!isOctal(e)) {
+            return failHere("unsupported escape \\" + std::string(1, e == '\0' ? '0' : e));
+        }
+        int code = e - '0';
+        for (int k = 0; k < 2 && M_pos < M_text.size() && isOctal(M_text[M_pos]); ++k, ++M_pos) {
+            code = code * 8 + (M_text[M_pos] - '0');
+        }
+        if (code == 0 || code > 0xFF) {
+            return failHere("escape \\" + std::to_string(code) + " gives no usable byte");
+        }
+        value += static_cast<char>(code);
+        return true;
+    }
+
+    std::string_view M_text;
+    std::vector<std::string>& M_strings;
+    std::vector<int>& M_lines;
+    std::string M_error;
+    std::size_t M_pos = 0;
+    int M_line = 1;
+    Part M_part = Part::Declaration;
+    bool M_string_open = false;  // the last token was a string: another one joins it
+    bool M_need_string = true;   // after '{' or ',': a string or the closing '}'
+    bool M_seen_semicolon = false;
+};
+
+// Where string i of an image stands, in the words a user can find it by: its line in a file,
+// or its place among the strings.
+class StringPlace {
+  public:
+    explicit StringPlace(const std::vector<int>* lines) : M_lines(lines) {}
+
+    std::string operator()(std::size_t i, const std::string& role) const {
+        const std::string where = M_lines != nullptr && i < M_lines->size()
+                                      ? "line " + std::to_string((*M_lines)[i])
+                                      : "string " + std::to_string(i + 1);
+        return where + " (" + role + ")";
+    }
+
+  private:
+    const std::vector<int>* M_lines;
+};
+
+// The strings after the values line, as the values line lays them out.
+struct ImageStrings {
+    const std::vector<std::string_view>& strings;
+    const StringPlace& at;
+    std::size_t ncolors;
+    std::size_t cpp;
+    std::size_t width;
+    std::size_t height;
+    bool extensions;  // strings after the pixel rows are allowed
+
+    std::size_t needed() const { return 1 + ncolors + height; }
+
+    // The first string missing.
+    std::string missing() const {
+        const std::size_t next = strings.size();
+        const std::string role = next <= ncolors ? "colour line " + std::to_string(next)
+                                                 : "pixel row " + std::to_string(next - ncolors);
+        return "the values line asks for " + std::to_string(needed()) + " strings, there are " +
+               std::to_string(strings.size()) + ": " + role + " is missing";
+    }
+};
+
+// The colour table, as the pixel rows use it.
+struct ColorTable {
+    std::unordered_map<std::uint64_t, int> index_of_key;  // to its colour line
+    std::vector<int> color_of_line;                       // to an index in Image::colors
+};
+
+// Colour line k (from 0) into the table; `color_index` gathers the distinct colours.
+bool readColorLine(const ImageStrings& in, std::size_t k, ColorTable& table,
+                   std::unordered_map<std::string, int>& color_index, std::string& error) {
+    const std::size_t i = 1 + k;
+    const std::string_view line = in.strings[i];
+    const std::string place = in.at(i, "colour line " + std::to_string(k + 1));
+    // A miscounted colour table shows as a pixel row read as a colour line.
+    const std::string hint = line.size() == in.width * in.cpp
+                                 ? "; it looks like a pixel row: fewer colour lines than the "
+                                   "values line's " +
+                                       std::to_string(in.ncolors) + "?"
+                                 : "";
+    if (line.size() <= in.cpp || !isBlank(line[in.cpp])) {
+        error = place + ": " + quote(line) + " is not a " + std::to_string(in.cpp) +
+                "-character key, a blank and a colour" + hint;
+        return false;
+    }
+    const std::string_view key = line.substr(0, in.cpp);
+    std::string color;
+    if (!parseColor(line.substr(in.cpp), color, error)) {
+        error = place + ": " + quote(line) + " " + error + hint;
+        return false;
+    }
+    const auto inserted = table.index_of_key.emplace(packKey(key), static_cast<int>(k));
+    if (!inserted.second) {
+        error = place + ": the key " + quote(key) + " is already defined by colour line " +
+                std::to_string(inserted.first->second + 1);
+        return false;
+    }
+    table.color_of_line.push_back(
+        color_index.emplace(color, static_cast<int>(color_index.size())).first->second);
+    return true;
+}
+
+// The colour lines into the table and the image's colours, "None" always among them. Source
+// keys of one colour value become one colour, so that a tile lists it once.
+bool readColorTable(const ImageStrings& in, ColorTable& table, Image& image, std::string& error) {
+    std::unordered_map<std::string, int> color_index;
+    table.index_of_key.reserve(in.ncolors * 2);
+    for (std::size_t k = 0; k < in.ncolors; ++k) {
+        if (!readColorLine(in, k, table, color_index, error)) {
+            return false;
+        }
+    }
+    image.transparent =
+        color_index.emplace(kTransparent, static_cast<int>(color_index.size())).first->second;
+    image.colors.resize(color_index.size());
+    for (auto& entry : color_index) {
+        image.colors[static_cast<std::size_t>(entry.second)] = entry.first;
+    }
+    return true;
+}
+
+// The pixel rows into the image; `hint` ends every error line.
+bool readPixelRows(const ImageStrings& in, const ColorTable& table, const std::string& hint,
+                   Image& image, std::string& error) {
+    image.pixels.reserve(in.width * in.height);
+    for (std::size_t y = 0; y < in.height; ++y) {
+        const std::size_t i = 1 + in.ncolors + y;
+        const std::string_view row = in.strings[i];
+        const std::string place = in.at(i, "pixel row " + std::to_string(y + 1));
+        if (row.size() != in.width * in.cpp) {
+            error = place + ": " + std::to_string(row.size()) + " characters, expected " +
+                    std::to_string(in.width * in.cpp) + " (" + std::to_string(in.width) +
+                    " pixels of " + std::to_string(in.cpp) + ")" + hint;
+            return false;
+        }
+        for (std::size_t x = 0; x < in.width; ++x) {
+            const std::string_view key = row.substr(x * in.cpp, in.cpp);
+            const auto found = table.index_of_key.find(packKey(key));
+            if (found == table.index_of_key.end()) {
+                error = place + ", pixel " + std::to_string(x + 1) + ": the key " + quote(key) +
+                        " is not in the colour table" + hint;
+                return false;
+            }
+            image.pixels.push_back(table.color_of_line[static_cast<std::size_t>(found->second)]);
+        }
+    }
+    return true;
+}
+
+// The image from the strings after the values line.
+bool readImage(const ImageStrings& in, Image& image, std::string& error) {
+    if (in.strings.size() < 1 + in.ncolors) {
+        error = in.missing();
+        return false;
+    }
+    image.width = static_cast<int>(in.width);
+    image.height = static_cast<int>(in.height);
+    ColorTable table;
+    if (!readColorTable(in, table, image, error)) {
+        return false;
+    }
+    if (in.strings.size() < in.needed()) {
+        error = in.missing();
+        return false;
+    }
+    // ... and the other way round, as a colour line read as the first pixel row.
+    std::string hint;
+    if (in.height > 0 && looksLikeColorLine(in.strings[1 + in.ncolors], in.cpp)) {
+        hint =
+            "; pixel row 1 looks like a colour line: more colour lines than the values "
+            "line's " +
+            std::to_string(in.ncolors) + "?";
+    }
+    if (in.strings.size() > in.needed() && !in.extensions) {
+        error = in.at(in.needed(), "after the last pixel row") +
+                ": more strings than the values line asks for (" + std::to_string(in.needed()) +
+                ")" + hint;
+        return false;
+    }
+    return readPixelRows(in, table, hint, image, error);
+}
+
+// The image cut into tiles, each with the colour table of its own, in the order its colours
+// first appear.
+TeamGraphic::Map cutIntoTiles(const Image& image) {
+    constexpr int kSize = TeamGraphic::TILE_SIZE;
+    TeamGraphic::Map tiles;
+    const int columns = (image.width + kSize - 1) / kSize;
+    const int rows = (image.height + kSize - 1) / kSize;
+    for (int tx = 0; tx < columns; ++tx) {
+        for (int ty = 0; ty < rows; ++ty) {
+            std::vector<int> used;
+            std::vector<std::string> tile_rows;
+            for (int py = ty * kSize; py < (ty + 1) * kSize; ++py) {
+                std::string row;
+                for (int px = tx * kSize; px < (tx + 1) * kSize; ++px) {
+                    const int color =
+                        px < image.width && py < image.height
+                            ? image.pixels[static_cast<std::size_t>(py * image.width + px)]
+                            : image.transparent;
+                    const std::size_t k = static_cast<std::size_t>(
+                        std::find(used.begin(), used.end(), color) - used.begin());
+                    if (k == used.size()) {
+                        used.push_back(color);
+                    }
+                    row += kTileKeys[k];
+                }
+                tile_rows.push_back(std::move(row));
+            }
+            std::vector<std::string> colors;
+            colors.reserve(used.size());
+            for (std::size_t k = 0; k < used.size(); ++k) {
+                colors.push_back(std::string(1, kTileKeys[k]) + " c " +
+                                 image.colors[static_cast<std::size_t>(used[k])]);
+            }
+            tiles[TeamGraphic::Index(tx, ty)] =
+                TeamGraphic::Ptr(new TeamGraphic::XpmTile(std::move(colors), std::move(tile_rows)));
+        }
+    }
+    return tiles;
+}
+
+// Whether `path` names a regular file, and if not, why in the words of the error line.
+bool isRegularFile(const char* path, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) {
+        error = "cannot open: " + (ec ? ec.message() : std::string("no such file"));
+    } else if (std::filesystem::is_directory(status)) {
+        error = "is a directory";
+    } else if (!std::filesystem::is_regular_file(status)) {
+        error = "is not a regular file";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// The whole file, if it has at most MAX_FILE_SIZE bytes; never more than one buffer beyond
+// that is read, whatever the file claims to be.
+bool readCapped(const char* path, std::string& content, std::string& error) {
+    CFile file;
+    if (!file.open(path, "rb")) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+        if (content.size() + n > TeamGraphic::MAX_FILE_SIZE) {
+            error = "larger than " + std::to_string(TeamGraphic::MAX_FILE_SIZE) + " bytes";
+            return false;
+        }
+        content.append(buffer, n);
+    }
+    if (std::ferror(file.get()) != 0) {
+        error = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -526,50 +798,14 @@ bool TeamGraphic::readXpmFile(const char* path) {
         return fail("(no file)", "no file name given");
     }
     const std::string source = quote(path, 200);
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) {
-        return fail(source, "cannot open: " + (ec ? ec.message() : std::string("no such file")));
-    }
-    if (std::filesystem::is_directory(status)) {
-        return fail(source, "is a directory");
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        return fail(source, "is not a regular file");
-    }
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return fail(source, std::string("cannot open: ") + std::strerror(errno));
-    }
-    // Never more than the limit plus one byte, whatever the file claims to be.
     std::string content;
-    char buffer[65536];
-    bool too_large = false;
-    while (true) {
-        const std::size_t n = std::fread(buffer, 1, sizeof(buffer), file);
-        if (n == 0) {
-            break;
-        }
-        if (content.size() + n > MAX_FILE_SIZE) {
-            too_large = true;
-            break;
-        }
-        content.append(buffer, n);
+    std::string error;
+    if (!isRegularFile(path, error) || !readCapped(path, content, error)) {
+        return fail(source, error);
     }
-    const bool read_error = std::ferror(file) != 0;
-    const int read_errno = errno;
-    std::fclose(file);
-    if (too_large) {
-        return fail(source, "larger than " + std::to_string(MAX_FILE_SIZE) + " bytes");
-    }
-    if (read_error) {
-        return fail(source, std::string("cannot read: ") + std::strerror(read_errno));
-    }
-
     std::vector<std::string> strings;
     std::vector<int> lines;
-    std::string error;
-    if (!splitCSource(content, strings, lines, error)) {
+    if (!CSourceReader(content, strings, lines).read(error)) {
         return fail(source, error);
     }
     const std::vector<std::string_view> views(strings.begin(), strings.end());
@@ -607,13 +843,7 @@ bool TeamGraphic::createXpmTiles(const std::vector<std::string_view>& strings,
 
 bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
                                const std::vector<int>* string_lines, const std::string& source) {
-    // Where string i stands, in the words a user can find it by.
-    auto at = [&](std::size_t i, const std::string& role) {
-        std::string where = string_lines != nullptr && i < string_lines->size()
-                                ? "line " + std::to_string((*string_lines)[i])
-                                : "string " + std::to_string(i + 1);
-        return where + " (" + role + ")";
-    };
+    const StringPlace at(string_lines);
     if (strings.empty()) {
         return fail(source, "no strings: no values line");
     }
@@ -622,150 +852,22 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
     if (!parseValues(strings[0], values, error)) {
         return fail(source, at(0, "values line") + ": " + error);
     }
-    const std::size_t ncolors = static_cast<std::size_t>(values.ncolors);
-    const std::size_t cpp = static_cast<std::size_t>(values.cpp);
-    const std::size_t width = static_cast<std::size_t>(values.width);
-    const std::size_t height = static_cast<std::size_t>(values.height);
-    const std::size_t needed = 1 + ncolors + height;
-    const std::string count = std::to_string(ncolors);
-    auto missing = [&]() {
-        const std::size_t next = strings.size();
-        const std::string role = next <= ncolors ? "colour line " + std::to_string(next)
-                                                 : "pixel row " + std::to_string(next - ncolors);
-        return fail(source, "the values line asks for " + std::to_string(needed) +
-                                " strings, there are " + std::to_string(strings.size()) + ": " +
-                                role + " is missing");
-    };
-    if (strings.size() < 1 + ncolors) {
-        return missing();
-    }
-
+    const ImageStrings in{strings,
+                          at,
+                          static_cast<std::size_t>(values.ncolors),
+                          static_cast<std::size_t>(values.cpp),
+                          static_cast<std::size_t>(values.width),
+                          static_cast<std::size_t>(values.height),
+                          values.extensions};
     Image image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    // Source keys of one colour value become one colour, so that a tile lists it once.
-    std::unordered_map<std::string, int> index_of_color;
-    std::unordered_map<std::uint64_t, int> index_of_key;  // to its colour line
-    std::vector<int> color_of_line;                       // to an index in image.colors
-    index_of_key.reserve(ncolors * 2);
-    for (std::size_t k = 0; k < ncolors; ++k) {
-        const std::size_t i = 1 + k;
-        const std::string_view line = strings[i];
-        const std::string role = "colour line " + std::to_string(k + 1);
-        // A miscounted colour table shows as a pixel row read as a colour line.
-        const std::string hint = line.size() == width * cpp
-                                     ? "; it looks like a pixel row: fewer colour lines than "
-                                       "the values line's " +
-                                           count + "?"
-                                     : "";
-        if (line.size() <= cpp || !isBlank(line[cpp])) {
-            return fail(source, at(i, role) + ": " + quote(line) + " is not a " +
-                                    std::to_string(cpp) + "-character key, a blank and a colour" +
-                                    hint);
-        }
-        const std::string_view key = line.substr(0, cpp);
-        std::string color;
-        if (!parseColor(line.substr(cpp), color, error)) {
-            return fail(source, at(i, role) + ": " + quote(line) + " " + error + hint);
-        }
-        const auto inserted = index_of_key.emplace(packKey(key), static_cast<int>(k));
-        if (!inserted.second) {
-            return fail(source, at(i, role) + ": the key " + quote(key) +
-                                    " is already defined by colour line " +
-                                    std::to_string(inserted.first->second + 1));
-        }
-        color_of_line.push_back(
-            index_of_color.emplace(color, static_cast<int>(index_of_color.size())).first->second);
+    if (!readImage(in, image, error)) {
+        return fail(source, error);
     }
-    image.transparent =
-        index_of_color.emplace(kTransparent, static_cast<int>(index_of_color.size())).first->second;
-    image.colors.resize(index_of_color.size());
-    for (auto& entry : index_of_color) {
-        image.colors[static_cast<std::size_t>(entry.second)] = entry.first;
-    }
-
-    if (strings.size() < needed) {
-        return missing();
-    }
-    // ... and the other way round, as a colour line read as the first pixel row.
-    std::string row_hint;
-    if (height > 0 && looksLikeColorLine(strings[1 + ncolors], cpp)) {
-        row_hint =
-            "; pixel row 1 looks like a colour line: more colour lines than the values "
-            "line's " +
-            count + "?";
-    }
-    if (strings.size() > needed && !values.extensions) {
-        return fail(source, at(needed, "after the last pixel row") +
-                                ": more strings than the values line asks for (" +
-                                std::to_string(needed) + ")" + row_hint);
-    }
-
-    image.pixels.reserve(width * height);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::size_t i = 1 + ncolors + y;
-        const std::string_view row = strings[i];
-        const std::string role = "pixel row " + std::to_string(y + 1);
-        if (row.size() != width * cpp) {
-            return fail(source, at(i, role) + ": " + std::to_string(row.size()) +
-                                    " characters, expected " + std::to_string(width * cpp) + " (" +
-                                    std::to_string(width) + " pixels of " + std::to_string(cpp) +
-                                    ")" + row_hint);
-        }
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::string_view key = row.substr(x * cpp, cpp);
-            const auto found = index_of_key.find(packKey(key));
-            if (found == index_of_key.end()) {
-                return fail(source, at(i, role) + ", pixel " + std::to_string(x + 1) +
-                                        ": the key " + quote(key) + " is not in the colour table" +
-                                        row_hint);
-            }
-            image.pixels.push_back(color_of_line[static_cast<std::size_t>(found->second)]);
-        }
-    }
-
     clear();
-    buildTiles(image);
+    M_tiles = cutIntoTiles(image);
     M_width = image.width;
     M_height = image.height;
     return true;
-}
-
-void TeamGraphic::buildTiles(const Image& image) {
-    const int columns = (image.width + TILE_SIZE - 1) / TILE_SIZE;
-    const int rows = (image.height + TILE_SIZE - 1) / TILE_SIZE;
-    for (int tx = 0; tx < columns; ++tx) {
-        for (int ty = 0; ty < rows; ++ty) {
-            // The tile's own colour table, in the order its colours first appear.
-            std::vector<int> used;
-            std::vector<std::string> tile_rows;
-            for (int py = ty * TILE_SIZE; py < (ty + 1) * TILE_SIZE; ++py) {
-                std::string row;
-                for (int px = tx * TILE_SIZE; px < (tx + 1) * TILE_SIZE; ++px) {
-                    const int color =
-                        px < image.width && py < image.height
-                            ? image.pixels[static_cast<std::size_t>(py * image.width + px)]
-                            : image.transparent;
-                    std::size_t k = 0;
-                    while (k < used.size() && used[k] != color) {
-                        ++k;
-                    }
-                    if (k == used.size()) {
-                        used.push_back(color);
-                    }
-                    row += kTileKeys[k];
-                }
-                tile_rows.push_back(std::move(row));
-            }
-            std::vector<std::string> colors;
-            colors.reserve(used.size());
-            for (std::size_t k = 0; k < used.size(); ++k) {
-                colors.push_back(std::string(1, kTileKeys[k]) + " c " +
-                                 image.colors[static_cast<std::size_t>(used[k])]);
-            }
-            M_tiles[Index(tx, ty)] = Ptr(new XpmTile(std::move(colors), std::move(tile_rows)));
-        }
-    }
 }
 
 }  // namespace rcsc

@@ -106,14 +106,11 @@ class TeamGraphic {
     const std::string& lastError() const { return M_last_error; }
 
   private:
-    struct Image;
-
     bool fail(const std::string& source, const std::string& what);
     // Takes the image from its strings; `string_lines`, when given, holds the file line of
     // each string for the error line.
     bool parseStrings(const std::vector<std::string_view>& strings,
                       const std::vector<int>* string_lines, const std::string& source);
-    void buildTiles(const Image& image);
 
     int M_width = 0;
     int M_height = 0;
