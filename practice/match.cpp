@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace practice {
 
@@ -40,66 +42,65 @@ const Vector2D kKickOffPlaces[11] = {
     {-24.0, 0.0}, {-22.0, 13.0},  {-10.0, -22.0}, {-11.0, 0.0}, {-10.0, 22.0},
 };
 
+TypeTally newTally(const PlayerTypeTable& types, const MatchConstants& c) {
+    return TypeTally(types.size(), c.pt_max, c.subs_max, c.allow_mult_default_type);
+}
+
 }  // namespace
 
-MatchConstants::MatchConstants(const ParamTable& s)
-    : half_cycles(cyclesOf(s.real("half_time", 300), s.real("simulator_step", 100))),
-      extra_half_cycles(cyclesOf(s.real("extra_half_time", 100), s.real("simulator_step", 100))),
-      nr_normal_halfs(static_cast<int>(s.integer("nr_normal_halfs", 2))),
-      nr_extra_halfs(static_cast<int>(s.integer("nr_extra_halfs", 0))),
-      kick_off_wait(s.integer("kick_off_wait", 100)),
-      game_over_wait(s.integer("game_over_wait", 100)),
-      drop_ball_time(s.integer("drop_ball_time", 100)),
-      stamina_max(s.real("stamina_max", 8000)),
-      stamina_capacity(s.real("stamina_capacity", 130600)),
-      recover_dec_thr(s.real("recover_dec_thr", 0.3)),
-      recover_dec(s.real("recover_dec", 0.002)),
-      recover_min(s.real("recover_min", 0.5)),
-      recover_init(s.real("recover_init", 1.0)),
-      effort_dec_thr(s.real("effort_dec_thr", 0.3)),
-      effort_dec(s.real("effort_dec", 0.005)),
-      effort_inc_thr(s.real("effort_inc_thr", 0.6)),
-      effort_inc(s.real("effort_inc", 0.01)),
-      effort_init(s.real("effort_init", 1.0)),
-      min_dash_power(s.real("min_dash_power", 0)),
-      max_dash_power(s.real("max_dash_power", 100)),
-      player_accel_max(s.real("player_accel_max", 1.0)),
-      player_rand(s.real("player_rand", 0.1)),
-      ball_size(s.real("ball_size", 0.085)),
-      ball_decay(s.real("ball_decay", 0.94)),
-      ball_rand(s.real("ball_rand", 0.05)),
-      ball_speed_max(s.real("ball_speed_max", 3.0)),
-      ball_accel_max(s.real("ball_accel_max", 2.7)),
-      goal_width(s.real("goal_width", 14.02)),
-      ckick_margin(s.real("ckick_margin", 1.0)),
-      maxpower(s.real("maxpower", 100)),
-      tackle_power_rate(s.real("tackle_power_rate", 0.027)),
-      tackle_dist(s.real("tackle_dist", 2.0)),
-      catchable_area_l(s.real("catchable_area_l", 1.2)),
-      catch_probability(s.real("catch_probability", 1.0)),
-      tackle_cycles(static_cast<int>(s.integer("tackle_cycles", 10))),
-      point_to_duration(static_cast<int>(s.integer("point_to_duration", 20))),
-      clang_mess_delay(s.integer("clang_mess_delay", 50)),
-      freeform_wait_period(s.integer("freeform_wait_period", 600)),
-      freeform_send_period(s.integer("freeform_send_period", 20)),
-      say_coach_cnt_max(s.integer("say_coach_cnt_max", 128)),
-      say_msg_size(std::max(0L, s.integer("say_msg_size", 10))),
-      allow_mult_default_type(false) {}
+MatchConstants::MatchConstants(const ParamTable& s, const ParamTable& player)
+    : half_cycles(cyclesOf(s.real("half_time"), s.real("simulator_step"))),
+      extra_half_cycles(cyclesOf(s.real("extra_half_time"), s.real("simulator_step"))),
+      nr_normal_halfs(static_cast<int>(s.integer("nr_normal_halfs"))),
+      nr_extra_halfs(static_cast<int>(s.integer("nr_extra_halfs"))),
+      kick_off_wait(s.integer("kick_off_wait")),
+      game_over_wait(s.integer("game_over_wait")),
+      drop_ball_time(s.integer("drop_ball_time")),
+      stamina_max(s.real("stamina_max")),
+      stamina_capacity(s.real("stamina_capacity")),
+      recover_dec_thr(s.real("recover_dec_thr")),
+      recover_dec(s.real("recover_dec")),
+      recover_min(s.real("recover_min")),
+      recover_init(s.real("recover_init")),
+      effort_dec_thr(s.real("effort_dec_thr")),
+      effort_dec(s.real("effort_dec")),
+      effort_inc_thr(s.real("effort_inc_thr")),
+      effort_inc(s.real("effort_inc")),
+      effort_init(s.real("effort_init")),
+      min_dash_power(s.real("min_dash_power")),
+      max_dash_power(s.real("max_dash_power")),
+      player_accel_max(s.real("player_accel_max")),
+      player_rand(s.real("player_rand")),
+      ball_size(s.real("ball_size")),
+      ball_decay(s.real("ball_decay")),
+      ball_rand(s.real("ball_rand")),
+      ball_speed_max(s.real("ball_speed_max")),
+      ball_accel_max(s.real("ball_accel_max")),
+      goal_width(s.real("goal_width")),
+      ckick_margin(s.real("ckick_margin")),
+      maxpower(s.real("maxpower")),
+      tackle_power_rate(s.real("tackle_power_rate")),
+      tackle_dist(s.real("tackle_dist")),
+      catchable_area_l(s.real("catchable_area_l")),
+      catch_probability(s.real("catch_probability")),
+      tackle_cycles(static_cast<int>(s.integer("tackle_cycles"))),
+      point_to_duration(static_cast<int>(s.integer("point_to_duration"))),
+      clang_mess_delay(s.integer("clang_mess_delay")),
+      freeform_wait_period(s.integer("freeform_wait_period")),
+      freeform_send_period(s.integer("freeform_send_period")),
+      say_coach_cnt_max(s.integer("say_coach_cnt_max")),
+      say_msg_size(std::max(0L, s.integer("say_msg_size"))),
+      pt_max(static_cast<int>(player.integer("pt_max"))),
+      subs_max(static_cast<int>(player.integer("subs_max"))),
+      allow_mult_default_type(player.integer("allow_mult_default_type") != 0) {}
 
 Match::Match(const MatchSettings& settings, const ParamTable& server,
              const ParamTable& player_params, const PlayerTypeTable& types)
     : M_settings(settings),
       M_types(types),
-      M_c(server),
+      M_c(server, player_params),
       M_rng(settings.seed ^ 0x5eed5eedu),
-      M_tally{TypeTally(types.size(), static_cast<int>(player_params.integer("pt_max", 1)),
-                        static_cast<int>(player_params.integer("subs_max", 3)),
-                        player_params.integer("allow_mult_default_type", 0) != 0),
-              TypeTally(types.size(), static_cast<int>(player_params.integer("pt_max", 1)),
-                        static_cast<int>(player_params.integer("subs_max", 3)),
-                        player_params.integer("allow_mult_default_type", 0) != 0)} {
-    M_c.allow_mult_default_type = player_params.integer("allow_mult_default_type", 0) != 0;
-    M_subs_max = static_cast<int>(player_params.integer("subs_max", 3));
+      M_tally{newTally(types, M_c), newTally(types, M_c)} {
     for (SideID side : {LEFT, RIGHT}) {
         for (int unum = 1; unum <= 11; ++unum) {
             SimPlayer& p = player(side, unum);
@@ -115,8 +116,11 @@ Match::Match(const MatchSettings& settings, const ParamTable& server,
 Match::~Match() = default;
 
 std::size_t Match::index(SideID side, int unum) {
-    const int u = std::clamp(unum, 1, 11);
-    return static_cast<std::size_t>((side == RIGHT ? 11 : 0) + u - 1);
+    if (unum < 1 || unum > 11 || (side != LEFT && side != RIGHT)) {
+        throw std::out_of_range("practice: no player " + std::to_string(unum) + " on side " +
+                                std::to_string(static_cast<int>(side)));
+    }
+    return static_cast<std::size_t>((side == RIGHT ? 11 : 0) + unum - 1);
 }
 
 const SimPlayer& Match::player(SideID side, int unum) const {

@@ -54,9 +54,10 @@ struct MatchSettings {
     bool players_say = true;  // false: the players' brains never say anything
 };
 
-// The server parameters the simulation reads every step, taken once from server_param.
+// The parameters the simulation reads every step, taken once from server_param and
+// player_param.
 struct MatchConstants {
-    explicit MatchConstants(const ParamTable& s);
+    MatchConstants(const ParamTable& server, const ParamTable& player);
 
     long half_cycles;  // -1: no time limit
     long extra_half_cycles;
@@ -72,6 +73,7 @@ struct MatchConstants {
     int tackle_cycles, point_to_duration;
     long clang_mess_delay, freeform_wait_period, freeform_send_period, say_coach_cnt_max;
     long say_msg_size;
+    int pt_max, subs_max;
     bool allow_mult_default_type;
 };
 
@@ -150,7 +152,7 @@ class Match {
     // The side that touched the ball last (NEUTRAL before any touch).
     rcsc::SideID lastToucher() const { return M_last_toucher; }
     long freeformsAccepted() const { return M_freeforms_accepted; }
-    int subsMax() const { return M_subs_max; }
+    int subsMax() const { return M_c.subs_max; }
 
     const SimBall& ball() const { return M_ball; }
     const SimPlayer& player(rcsc::SideID side, int unum) const;
@@ -234,7 +236,6 @@ class Match {
     };
     std::deque<Freeform> M_freeforms;
     long M_freeforms_accepted = 0;
-    int M_subs_max = 3;
 
     std::vector<MatchEvent> M_events;
 };

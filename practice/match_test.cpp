@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 
 namespace practice {
 namespace {
@@ -99,6 +101,15 @@ TEST_F(MatchTest, EveryNormalHalfStartsFresh) {
 
 // What a coach's tired-player substitution depends on: in a default match several of our
 // players have lost recovery 500 cycles before the end, and in a short match too.
+// Uniform numbers 1 to 11 of the left or right team; anything else is a caller's bug.
+TEST_F(MatchTest, ThereIsNoPlayerOutsideTheTeams) {
+    EXPECT_EQ(match.player(RIGHT, 11).unum, 11);
+    for (const auto& [side, unum] :
+         {std::pair<rcsc::SideID, int>{LEFT, 0}, {LEFT, 12}, {RIGHT, -1}, {rcsc::NEUTRAL, 5}}) {
+        EXPECT_THROW(match.player(side, unum), std::out_of_range) << side << " " << unum;
+    }
+}
+
 TEST(MatchStamina, SeveralOfOurPlayersTireInTimeForTheCoach) {
     for (double half_time : {300.0, 30.0}) {
         PracticeConfig c;

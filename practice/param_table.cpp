@@ -304,24 +304,14 @@ bool ParamTable::setReal(std::string_view name, double value) {
     return true;
 }
 
-double ParamTable::real(std::string_view name, double fallback) const {
+double ParamTable::real(std::string_view name) const {
     const Entry* e = find(name);
-    if (e == nullptr || e->text.empty() || e->text[0] == '"') {
-        return fallback;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(e->text.c_str(), &end);
-    return end != e->text.c_str() ? value : fallback;
+    return e != nullptr ? std::strtod(e->text.c_str(), nullptr) : 0.0;
 }
 
-long ParamTable::integer(std::string_view name, long fallback) const {
+long ParamTable::integer(std::string_view name) const {
     const Entry* e = find(name);
-    if (e == nullptr || e->text.empty() || e->text[0] == '"') {
-        return fallback;
-    }
-    char* end = nullptr;
-    const long value = std::strtol(e->text.c_str(), &end, 10);
-    return end != e->text.c_str() ? value : fallback;
+    return e != nullptr ? std::strtol(e->text.c_str(), nullptr, 10) : 0;
 }
 
 std::string ParamTable::text(std::string_view name) const {

@@ -18,8 +18,9 @@ namespace practice {
 // byte for byte as the real server sends it, and a value set here is formatted once, by
 // the rule of its kind.
 //
-// Lookups of a name that is not in the table return the fallback given; setting one is a
-// programming error reported by a false result.
+// The tables hold every parameter the practice server reads, so these defaults are the only
+// ones: looking up or setting a name that is not in the table is a programming error, which
+// a lookup answers with 0 and a setter with a false result.
 class ParamTable {
   public:
     // `head` is the message name, "server_param" or "player_param".
@@ -32,8 +33,8 @@ class ParamTable {
     bool setInt(std::string_view name, long value);
     bool setReal(std::string_view name, double value);
 
-    double real(std::string_view name, double fallback = 0.0) const;
-    long integer(std::string_view name, long fallback = 0) const;
+    double real(std::string_view name) const;
+    long integer(std::string_view name) const;
     // The printed text of an entry, quotes included for strings; empty if absent.
     std::string text(std::string_view name) const;
 

@@ -12,19 +12,19 @@ namespace {
 
 HeteroType defaultType(const ParamTable& s) {
     HeteroType t;
-    t.player_speed_max = s.real("player_speed_max", 1.05);
-    t.stamina_inc_max = s.real("stamina_inc_max", 45.0);
-    t.player_decay = s.real("player_decay", 0.4);
-    t.inertia_moment = s.real("inertia_moment", 5.0);
-    t.dash_power_rate = s.real("dash_power_rate", 0.006);
-    t.player_size = s.real("player_size", 0.3);
-    t.kickable_margin = s.real("kickable_margin", 0.7);
-    t.kick_rand = s.real("kick_rand", 0.1);
-    t.extra_stamina = s.real("extra_stamina", 50.0);
-    t.effort_max = s.real("effort_init", 1.0);
-    t.effort_min = s.real("effort_min", 0.6);
-    t.kick_power_rate = s.real("kick_power_rate", 0.027);
-    t.foul_detect_probability = s.real("foul_detect_probability", 0.5);
+    t.player_speed_max = s.real("player_speed_max");
+    t.stamina_inc_max = s.real("stamina_inc_max");
+    t.player_decay = s.real("player_decay");
+    t.inertia_moment = s.real("inertia_moment");
+    t.dash_power_rate = s.real("dash_power_rate");
+    t.player_size = s.real("player_size");
+    t.kickable_margin = s.real("kickable_margin");
+    t.kick_rand = s.real("kick_rand");
+    t.extra_stamina = s.real("extra_stamina");
+    t.effort_max = s.real("effort_init");
+    t.effort_min = s.real("effort_min");
+    t.kick_power_rate = s.real("kick_power_rate");
+    t.foul_detect_probability = s.real("foul_detect_probability");
     t.catchable_area_l_stretch = 1.0;
     const double diagonal = std::sqrt(105.0 * 105.0 + 68.0 * 68.0);
     t.team_far_length = diagonal;
@@ -32,10 +32,10 @@ HeteroType defaultType(const ParamTable& s) {
     t.player_max_observation_length = diagonal;
     t.ball_max_observation_length = diagonal;
     t.flag_max_observation_length = diagonal;
-    t.dist_noise_rate = s.real("dist_noise_rate", 0.0125);
-    t.focus_dist_noise_rate = s.real("focus_dist_noise_rate", 0.0125);
-    t.land_dist_noise_rate = s.real("land_dist_noise_rate", 0.00125);
-    t.land_focus_dist_noise_rate = s.real("land_focus_dist_noise_rate", 0.00125);
+    t.dist_noise_rate = s.real("dist_noise_rate");
+    t.focus_dist_noise_rate = s.real("focus_dist_noise_rate");
+    t.land_dist_noise_rate = s.real("land_dist_noise_rate");
+    t.land_focus_dist_noise_rate = s.real("land_focus_dist_noise_rate");
     return t;
 }
 
@@ -106,13 +106,12 @@ bool drawType(std::mt19937& rng, const ParamTable& s, const ParamTable& p, Heter
     t.foul_detect_probability =
         s.real("foul_detect_probability") + d7 * p.real("foul_detect_probability_delta_factor");
 
-    t.catchable_area_l_stretch = draw(rng, p.real("catchable_area_l_stretch_min", 1.0),
-                                      p.real("catchable_area_l_stretch_max", 1.0));
+    t.catchable_area_l_stretch =
+        draw(rng, p.real("catchable_area_l_stretch_min"), p.real("catchable_area_l_stretch_max"));
 
     const double speed =
-        s.real("maxpower", 100.0) * t.dash_power_rate * t.effort_max / (1.0 - t.player_decay);
-    return s.real("player_speed_max_min", 0.75) - 1e-10 < speed &&
-           speed < t.player_speed_max + 1e-10;
+        s.real("maxpower") * t.dash_power_rate * t.effort_max / (1.0 - t.player_decay);
+    return s.real("player_speed_max_min") - 1e-10 < speed && speed < t.player_speed_max + 1e-10;
 }
 
 void appendField(std::string& out, const char* name, double value) {
@@ -128,7 +127,7 @@ void appendField(std::string& out, const char* name, double value) {
 PlayerTypeTable::PlayerTypeTable(const ParamTable& server, const ParamTable& player,
                                  std::uint32_t seed) {
     const HeteroType base = defaultType(server);
-    const int count = static_cast<int>(std::clamp(player.integer("player_types", 18), 1L, 1000L));
+    const int count = static_cast<int>(std::clamp(player.integer("player_types"), 1L, 1000L));
     std::mt19937 rng(seed);
     M_types.push_back(base);
     for (int id = 1; id < count; ++id) {

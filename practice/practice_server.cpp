@@ -379,7 +379,7 @@ void PracticeServer::handleChangePlayerType(std::string_view text) {
 void PracticeServer::handleSay(std::string_view text) {
     std::string message;
     const auto max_length =
-        static_cast<std::size_t>(std::max(0L, M_server_params.integer("say_coach_msg_size", 128)));
+        static_cast<std::size_t>(std::max(0L, M_server_params.integer("say_coach_msg_size")));
     if (!parseFreeformSay(text, max_length, message)) {
         toCoach("(error could_not_parse_say)");
         return;
