@@ -22,6 +22,9 @@ constexpr double kPitchHalfWidth = 34.0;
 constexpr double kGoalDepth = 2.44;
 constexpr double kGoalAreaLength = 5.5;
 constexpr double kGoalAreaHalfWidth = 9.16;
+constexpr double kPitchMargin = 5.0;
+constexpr double kPenaltyAreaLength = 16.5;
+constexpr double kPenaltyAreaHalfWidth = 20.16;
 constexpr long kAfterGoalSteps = 50;  // frozen steps after the goal's own step
 
 SideID other(SideID side) {
@@ -71,6 +74,11 @@ MatchConstants::MatchConstants(const ParamTable& s, const ParamTable& player)
       max_dash_power(s.real("max_dash_power")),
       player_accel_max(s.real("player_accel_max")),
       player_rand(s.real("player_rand")),
+      min_dash_angle(s.real("min_dash_angle")),
+      max_dash_angle(s.real("max_dash_angle")),
+      dash_angle_step(s.real("dash_angle_step")),
+      side_dash_rate(s.real("side_dash_rate")),
+      back_dash_rate(s.real("back_dash_rate")),
       ball_size(s.real("ball_size")),
       ball_decay(s.real("ball_decay")),
       ball_rand(s.real("ball_rand")),
@@ -189,6 +197,10 @@ void Match::changeMode(GameMode::Type type, SideID side, bool announce_it) {
     M_frozen_steps = 0;
     if (type == GameMode::PlayOn) {
         M_play_on_start = M_time;
+    } else if (type == GameMode::DropBall) {
+        clearFromBall(NEUTRAL);
+    } else if (isSetPlay()) {
+        clearFromBall(other(side));  // the goal kick's too, once, at its start
     }
     if (announce_it) {
         announce(modeName());
@@ -509,7 +521,59 @@ void Match::playCycle() {
     M_brain->act();
 }
 
+namespace {
+
+// How much of a dash's power drives the player in a direction relative to its body.
+double directionRate(double direction, const MatchConstants& c) {
+    const double a = std::fabs(direction);
+    const double rate = a > 90.0 ? c.back_dash_rate - (c.back_dash_rate - c.side_dash_rate) *
+                                                          (1.0 - (a - 90.0) / 90.0)
+                                 : c.side_dash_rate + (1.0 - c.side_dash_rate) * (1.0 - a / 90.0);
+    return std::clamp(rate, 0.0, 1.0);
+}
+
+}  // namespace
+
+DashEffect dashEffect(const SimPlayer& p, double power, double direction, const MatchConstants& c) {
+    const HeteroType& t = *p.ptype;
+    const double leg_power = std::clamp(power, c.min_dash_power, c.max_dash_power);
+    double dir = std::clamp(direction, c.min_dash_angle, c.max_dash_angle);
+    if (c.dash_angle_step > 1e-10) {
+        dir = c.dash_angle_step * std::rint(dir / c.dash_angle_step);
+    }
+    // A leg's share of the cost: half of a forward power, all of a backward one.
+    const double share = leg_power < 0.0 ? -leg_power : leg_power * 0.5;
+    DashEffect e;
+    const double wanted = share + share;
+    if (wanted < 1e-5) {
+        return e;
+    }
+    e.consumed = std::min(wanted, p.stamina + t.extra_stamina);
+    // The server rescales the legs one after the other and divides the right leg's share by
+    // the left's new one: when stamina limits the dash the right leg gets more than the
+    // left, the legs push unequally and the body turns.
+    const double left = e.consumed * share / (share + share);
+    const double right = e.consumed * share / (left + share);
+    const double rate = directionRate(dir, c);
+    const Vector2D towards = unitVector(p.body + dir);
+    auto legAccel = [&](double used) {
+        const double leg =
+            std::clamp(leg_power < 0.0 ? -used : used * 2.0, c.min_dash_power, c.max_dash_power);
+        const Vector2D a = towards * std::fabs(p.effort * leg * rate * t.dash_power_rate);
+        return leg < 0.0 ? a * -1.0 : a;
+    };
+    const Vector2D left_accel = legAccel(left);
+    const Vector2D right_accel = legAccel(right);
+    e.accel = (left_accel + right_accel) * 0.5;
+    const Vector2D body = unitVector(p.body);
+    const Vector2D diff = left_accel - right_accel;
+    const double omega = (diff.x * body.x + diff.y * body.y) / (2.0 * t.player_size);
+    e.turn = omega * 180.0 / 3.14159265358979323846;
+    return e;
+}
+
 void Match::applyCommands() {
+    std::uniform_real_distribution<double> noise(-M_c.player_rand, M_c.player_rand);
     for (SimPlayer& p : M_players) {
         PlayerCommand cmd = p.command;
         p.command = PlayerCommand();
@@ -518,13 +582,14 @@ void Match::applyCommands() {
         }
         const HeteroType& t = *p.ptype;
         if (cmd.dash_power > 0.0) {
-            const double power = std::clamp(cmd.dash_power, M_c.min_dash_power, M_c.max_dash_power);
-            const double consumed = std::min(power, p.stamina + t.extra_stamina);
-            p.stamina = std::max(0.0, p.stamina - consumed);
-            p.accel += unitVector(p.body) * (p.effort * consumed * t.dash_power_rate);
+            const DashEffect dash = dashEffect(p, cmd.dash_power, cmd.dash_dir, M_c);
+            p.stamina = std::max(0.0, p.stamina - dash.consumed);
+            p.accel += dash.accel;
+            if (dash.turn != 0.0) {
+                p.body = normalizeAngle(p.body + (1.0 + noise(M_rng)) * dash.turn);
+            }
         } else if (cmd.turn) {
             const double moment = std::clamp(cmd.turn_moment, -180.0, 180.0);
-            std::uniform_real_distribution<double> noise(-M_c.player_rand, M_c.player_rand);
             const double actual =
                 (1.0 + noise(M_rng)) * moment / (1.0 + t.inertia_moment * p.vel.r());
             p.body = normalizeAngle(p.body + actual);
@@ -567,32 +632,201 @@ void Match::moveObjects() {
         move(p.pos, p.vel, p.accel, M_c.player_accel_max, p.ptype->player_speed_max,
              M_c.player_rand, p.ptype->player_decay);
     }
-    collidePlayers();
+    collide();
 }
 
-void Match::collidePlayers() {
+namespace {
+
+constexpr double kEps = 1e-10;
+
+Vector2D withLength(const Vector2D& v, double length) {
+    const double r = v.r();
+    return r > 0.0 ? v * (length / r) : Vector2D(length, 0.0);
+}
+
+}  // namespace
+
+// Where the server puts two overlapping objects: apart along the line between them, about
+// the middle, each half their sizes away (in a random direction if they coincide).
+void Match::separate(Vector2D& a, double size_a, Vector2D& b, double size_b) {
+    const Vector2D mid = (a + b) * 0.5;
+    const double half = (size_a + size_b) * 0.5 + kEps;
+    Vector2D to_a = a - mid;
+    Vector2D to_b = b - mid;
+    if (a == b || (to_a.r() < kEps && to_b.r() < kEps)) {
+        std::uniform_real_distribution<double> angle(-180.0, 180.0);
+        const double direction = angle(M_rng);
+        to_a = unitVector(direction) * half;
+        to_b = to_a * -1.0;
+    } else {
+        to_a = withLength(to_a, half);
+        to_b = withLength(to_b, half);
+    }
+    const double min_dist = size_a + size_b;
+    for (int i = 0; i < 10 && ((mid + to_a) - (mid + to_b)).r() < min_dist; ++i) {
+        to_a *= 1.0001;
+        to_b *= 1.0001;
+    }
+    a = mid + to_a;
+    b = mid + to_b;
+}
+
+void Match::collide() {
+    // The server's collision step: rounds (ten at most) in which every overlapping pair,
+    // the ball included, is moved apart (an object in several pairs to the mean of its new
+    // places), until nothing overlaps. Each object that collided then has its velocity
+    // multiplied by -0.1, once per call: the referee's placements call this again, so in
+    // a set play a player can be flipped more than once in a step.
+    constexpr std::size_t kBall = 22;
+    std::array<Vector2D, 23> sum;
+    std::array<int, 23> count{};
+    std::array<bool, 23> collided{};
+    auto posOf = [&](std::size_t i) -> Vector2D& {
+        return i == kBall ? M_ball.pos : M_players[i].pos;
+    };
+    auto meet = [&](std::size_t i, const Vector2D& at) {
+        sum[i] += at;
+        ++count[i];
+        collided[i] = true;
+    };
+    for (int round = 0; round < 10; ++round) {
+        sum.fill(Vector2D());
+        count.fill(0);
+        bool any = false;
+        for (std::size_t i = 0; i < M_players.size(); ++i) {
+            const SimPlayer& p = M_players[i];
+            const double reach = M_c.ball_size + p.ptype->player_size;
+            if (!p.connected || (p.pos - M_ball.pos).r() >= reach) {
+                continue;
+            }
+            any = true;
+            Vector2D ball = M_ball.pos;
+            Vector2D at = p.pos;
+            if (M_mode == GameMode::PlayOn) {
+                separate(ball, M_c.ball_size, at, p.ptype->player_size);
+            } else {
+                // Outside play_on the ball stays where the referee put it.
+                at = ball + withLength(at == ball ? unitVector(p.body) : at - ball, reach + kEps);
+            }
+            meet(kBall, ball);
+            meet(i, at);
+        }
+        for (std::size_t i = 0; i < M_players.size(); ++i) {
+            for (std::size_t j = i + 1; j < M_players.size(); ++j) {
+                const SimPlayer& a = M_players[i];
+                const SimPlayer& b = M_players[j];
+                const double min_dist = a.ptype->player_size + b.ptype->player_size;
+                if (!a.connected || !b.connected || (a.pos - b.pos).r() >= min_dist) {
+                    continue;
+                }
+                any = true;
+                Vector2D pa = a.pos;
+                Vector2D pb = b.pos;
+                separate(pa, a.ptype->player_size, pb, b.ptype->player_size);
+                meet(i, pa);
+                meet(j, pb);
+            }
+        }
+        for (std::size_t i = 0; i < sum.size(); ++i) {
+            if (count[i] > 0) {
+                posOf(i) = sum[i] * (1.0 / count[i]);
+            }
+        }
+        if (!any) {
+            break;
+        }
+    }
     for (std::size_t i = 0; i < M_players.size(); ++i) {
-        SimPlayer& a = M_players[i];
-        if (!a.connected) {
+        if (collided[i]) {
+            M_players[i].vel *= -0.1;
+        }
+    }
+    if (collided[kBall]) {
+        M_ball.vel *= -0.1;
+    }
+}
+
+void Match::clearFromBall(SideID side) {
+    // As the referee does: a player of `side` (NEUTRAL: any) within 9.15 m of the ball (plus its
+    // size) is put on that circle at rest, ten rounds at most, each followed by the collision step.
+    constexpr double kClearDistance = 9.15;
+    const double max_x = kPitchHalfLength + kPitchMargin;
+    const double max_y = kPitchHalfWidth + kPitchMargin;
+    const Vector2D ball = M_ball.pos;
+    const bool at_corner =
+        std::fabs(ball.x) > max_x - kClearDistance && std::fabs(ball.y) > max_y - kClearDistance;
+    for (int round = 0; round < 10; ++round) {
+        bool placed = false;
+        for (SimPlayer& p : M_players) {
+            const double r = kClearDistance + p.ptype->player_size;
+            if (!p.connected || (side != NEUTRAL && p.side != side) || (p.pos - ball).r() >= r) {
+                continue;
+            }
+            const Vector2D off = p.pos == ball ? Vector2D(kEps, kEps) : p.pos - ball;
+            Vector2D at = ball + withLength(off, r + 1e-5);
+            if (at_corner && std::fabs(at.x) > kPitchHalfLength &&
+                std::fabs(at.y) > kPitchHalfWidth) {
+                at = ball - (at - ball);
+            }
+            if (std::fabs(at.x) > max_x) {
+                const double dy =
+                    std::fabs(r * std::sin(std::acos((max_x - std::fabs(ball.x)) / r)));
+                at = {at.x < 0.0 ? -max_x : max_x,
+                      ball.y + (at.y < ball.y ? -dy - 1e-5 : dy + 1e-5)};
+            }
+            if (std::fabs(at.y) > max_y) {
+                const double dx =
+                    std::fabs(r * std::sin(std::acos((max_y - std::fabs(ball.y)) / r)));
+                at = {ball.x + (at.x < ball.x ? -dx - 1e-5 : dx + 1e-5),
+                      at.y < 0.0 ? -max_y : max_y};
+            }
+            if (std::fabs(at.x) > max_x || std::fabs(at.y) > max_y) {
+                at = ball - (at - ball);
+            }
+            p.pos = at;
+            p.vel = Vector2D();
+            p.accel = Vector2D();
+            placed = true;
+        }
+        if (!placed) {
+            break;
+        }
+        collide();
+    }
+}
+
+void Match::refereeSetPlay() {
+    if (M_mode == GameMode::GoalKick_) {
+        keepOutOfPenaltyArea(M_mode_side);
+    } else if (isSetPlay()) {
+        clearFromBall(other(M_mode_side));
+    }
+}
+
+void Match::keepOutOfPenaltyArea(SideID side) {
+    // A goal kick: the kicker's opponents are moved to the edge of its penalty area (the
+    // referee moves them without stopping them).
+    const double sx = side == LEFT ? 1.0 : -1.0;  // the defending side of the goal kick
+    for (SimPlayer& p : M_players) {
+        if (!p.connected || p.side == side) {
             continue;
         }
-        for (std::size_t j = i + 1; j < M_players.size(); ++j) {
-            SimPlayer& b = M_players[j];
-            if (!b.connected) {
-                continue;
-            }
-            const double min_dist = a.ptype->player_size + b.ptype->player_size;
-            Vector2D d = b.pos - a.pos;
-            const double dist = d.r();
-            if (dist >= min_dist) {
-                continue;
-            }
-            const Vector2D dir = dist > 1e-9 ? d * (1.0 / dist) : unitVector(a.body + 90.0);
-            const double push = (min_dist - dist) * 0.5;
-            a.pos -= dir * push;
-            b.pos += dir * push;
-            a.vel *= -0.1;
-            b.vel *= -0.1;
+        const double size = p.ptype->player_size;
+        const double inner = kPitchHalfLength - kPenaltyAreaLength - size;  // |x| of the front edge
+        const double half_width = kPenaltyAreaHalfWidth + size;
+        const double depth = -sx * p.pos.x;  // towards the kicker's goal line
+        if (depth <= inner || depth >= kPitchHalfLength + size ||
+            std::fabs(p.pos.y) >= half_width) {
+            continue;
+        }
+        const double to_front = depth - inner;
+        const double to_back = kPitchHalfLength + size - depth;
+        const double to_side = half_width - std::fabs(p.pos.y);
+        if (std::min(to_front, to_back) < to_side) {
+            // The goal line side sends it out in front of the area instead.
+            p.pos.x = -sx * inner;
+        } else {
+            p.pos.y = p.pos.y < 0.0 ? -half_width : half_width;
         }
     }
 }
@@ -700,37 +934,40 @@ void Match::refereeTime() {
     }
 }
 
+void updatePlayerStamina(SimPlayer& p, const MatchConstants& c) {
+    const double max = c.stamina_max;
+    const HeteroType& t = *p.ptype;
+    if (p.stamina <= c.recover_dec_thr * max) {
+        if (p.recovery > c.recover_min) {
+            p.recovery -= c.recover_dec;
+        }
+        p.recovery = std::max(p.recovery, c.recover_min);
+    }
+    if (p.stamina <= c.effort_dec_thr * max) {
+        if (p.effort > t.effort_min) {
+            p.effort -= c.effort_dec;
+        }
+        p.effort = std::max(p.effort, t.effort_min);
+    }
+    if (p.stamina >= c.effort_inc_thr * max) {
+        if (p.effort < t.effort_max) {
+            p.effort = std::min(p.effort + c.effort_inc, t.effort_max);
+        }
+    }
+    double inc = std::min(p.recovery * t.stamina_inc_max, max - p.stamina);
+    if (c.stamina_capacity >= 0.0) {
+        inc = std::min(inc, p.capacity);
+    }
+    p.stamina = std::min(p.stamina + inc, max);
+    if (c.stamina_capacity >= 0.0) {
+        p.capacity = std::max(p.capacity - inc, 0.0);
+    }
+}
+
 void Match::updateStamina() {
-    const double max = M_c.stamina_max;
     for (SimPlayer& p : M_players) {
-        if (!p.connected) {
-            continue;
-        }
-        const HeteroType& t = *p.ptype;
-        if (p.stamina <= M_c.recover_dec_thr * max) {
-            if (p.recovery > M_c.recover_min) {
-                p.recovery -= M_c.recover_dec;
-            }
-            p.recovery = std::max(p.recovery, M_c.recover_min);
-        }
-        if (p.stamina <= M_c.effort_dec_thr * max) {
-            if (p.effort > t.effort_min) {
-                p.effort -= M_c.effort_dec;
-            }
-            p.effort = std::max(p.effort, t.effort_min);
-        }
-        if (p.stamina >= M_c.effort_inc_thr * max) {
-            if (p.effort < t.effort_max) {
-                p.effort = std::min(p.effort + M_c.effort_inc, t.effort_max);
-            }
-        }
-        double inc = std::min(p.recovery * t.stamina_inc_max, max - p.stamina);
-        if (M_c.stamina_capacity >= 0.0) {
-            inc = std::min(inc, p.capacity);
-        }
-        p.stamina = std::min(p.stamina + inc, max);
-        if (M_c.stamina_capacity >= 0.0) {
-            p.capacity = std::max(p.capacity - inc, 0.0);
+        if (p.connected) {
+            updatePlayerStamina(p, M_c);
         }
     }
 }
@@ -759,6 +996,7 @@ void Match::step() {
     }
 
     const bool advanced = advanceClock();
+    refereeSetPlay();
     refereeBall();
     if (advanced) {
         refereeTime();

@@ -67,6 +67,7 @@ struct MatchConstants {
     double recover_dec_thr, recover_dec, recover_min, recover_init;
     double effort_dec_thr, effort_dec, effort_inc_thr, effort_inc, effort_init;
     double min_dash_power, max_dash_power, player_accel_max, player_rand;
+    double min_dash_angle, max_dash_angle, dash_angle_step, side_dash_rate, back_dash_rate;
     double ball_size, ball_decay, ball_rand, ball_speed_max, ball_accel_max;
     double goal_width, ckick_margin, maxpower, tackle_power_rate, tackle_dist;
     double catchable_area_l, catch_probability;
@@ -76,6 +77,23 @@ struct MatchConstants {
     int pt_max, subs_max;
     bool allow_mult_default_type;
 };
+
+// What a (dash POWER DIRECTION) does to a player, as the server's two legs work it out:
+// the stamina it costs, the acceleration it adds and the turn of the body (in degrees,
+// before the actuator noise that multiplies it by 1 + U(-player_rand, player_rand)). Both
+// legs get the same power, so the body turns only when the player's stamina limits the
+// dash: the server then gives the right leg the larger share.
+struct DashEffect {
+    double consumed = 0.0;
+    Vector2D accel;
+    double turn = 0.0;
+};
+DashEffect dashEffect(const SimPlayer& p, double power, double direction, const MatchConstants& c);
+
+// The server's stamina update of one player for one step, after the step's dash: recovery
+// and effort fall below their thresholds, effort comes back above its own, stamina comes
+// back by recovery * stamina_inc_max within what the capacity has left.
+void updatePlayerStamina(SimPlayer& p, const MatchConstants& c);
 
 // A whole match as the server simulates it, without any network: the caller makes the
 // players connect, lets them act (playCycle) and steps the world (step), and reads what
@@ -191,7 +209,11 @@ class Match {
     void placeForKickOff(SimPlayer& p);
     void applyCommands();
     void moveObjects();
-    void collidePlayers();
+    void collide();
+    void separate(Vector2D& a, double size_a, Vector2D& b, double size_b);
+    void clearFromBall(rcsc::SideID side);
+    void keepOutOfPenaltyArea(rcsc::SideID side);
+    void refereeSetPlay();
     bool advanceClock();
     void refereeBall();
     void refereeTime();

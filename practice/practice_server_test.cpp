@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -337,9 +338,27 @@ std::vector<std::string> clockFrom(const std::vector<std::string>& messages,
 class ClockTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // The clock after a goal needs a match with a goal: the first seed that gives one.
+        for (std::uint32_t seed = 1; seed < 20; ++seed) {
+            delete S_ours;
+            S_ours = new std::vector<std::string>(playMatch(seed));
+            const auto goal =
+                std::find_if(S_ours->begin(), S_ours->end(), [](const std::string& m) {
+                    return m.rfind("(hear ", 0) == 0 &&
+                           m.find(" referee goal_") != std::string::npos;
+                });
+            if (goal != S_ours->end()) {
+                break;
+            }
+        }
+        S_real = new std::vector<std::string>(
+            testsupport::receivedMessages("rcss19-ht200.coach.jsonl.gz"));
+    }
+    static std::vector<std::string> playMatch(std::uint32_t seed) {
         PracticeConfig config;
         config.team_l = "RecLeft";
         config.team_r = "DumbRight";
+        config.seed = seed;
         config.synch = true;
         config.half_time = 200;  // as in the capture
         config.kick_off_wait = 30;
@@ -350,9 +369,7 @@ class ClockTest : public ::testing::Test {
         coach.send("(init RecLeft (version 19))");
         coach.send("(eye on)");
         coach.runUntil([&] { return server.over(); });
-        S_ours = new std::vector<std::string>(coach.textsSince(0));
-        S_real = new std::vector<std::string>(
-            testsupport::receivedMessages("rcss19-ht200.coach.jsonl.gz"));
+        return coach.textsSince(0);
     }
     static void TearDownTestSuite() {
         delete S_ours;

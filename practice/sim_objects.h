@@ -26,6 +26,7 @@ struct SimBall {
 // A player's commands for the coming step, as a real player would have sent them.
 struct PlayerCommand {
     double dash_power = 0.0;  // 0 .. max_dash_power; 0 = no dash
+    double dash_dir = 0.0;    // degrees relative to the body, -180 .. 180
     double turn_moment = 0.0;
     bool turn = false;
 };
