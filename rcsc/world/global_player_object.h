@@ -4,14 +4,15 @@
 
 #include <rcsc/common/types.h>
 #include <rcsc/common/vector_2d.h>
+#include <rcsc/world/stamina_model.h>
 
 namespace rcsc {
 
 struct SeenPlayer;
 
 // A player of either team: what the last see_global showed of it, its player type as the
-// coach knows it, and, for teammates, its stamina and recovery as the players say them (an
-// opponent's stamina and recovery are never known: they stay at their start values).
+// coach knows it, and its stamina, effort and recovery: as a teammate said them (exact), or
+// else as the stamina model estimates them from its movement.
 class GlobalPlayerObject {
   public:
     GlobalPlayerObject() = default;
@@ -36,15 +37,29 @@ class GlobalPlayerObject {
 
     // The player type id; Hetero_Unknown for an opponent not identified yet.
     int type() const { return M_type; }
-    // Teammates: the latest the player said (or, for recovery, derived from its stamina
-    // reports); the server's start values until then.
-    double recovery() const { return M_recovery; }
-    double stamina() const { return M_stamina; }
+
+    // True when the values below are what the player said since it was last refreshed (its
+    // recovery, or its stamina, from which the recovery's losses are counted); false when
+    // they come from the stamina model.
+    bool isStateReported() const { return M_reported; }
+    // Reported: the latest the player said. Estimated: the model's upper bound, a recovery
+    // the player surely does not exceed, so that a value below recover_init - recover_dec
+    // means its recovery has surely fallen.
+    double recovery() const { return M_reported ? M_recovery : M_estimate.recovery.hi; }
+    // Reported: the latest the player said. Estimated: the model's best guess.
+    double stamina() const { return M_reported ? M_stamina : M_estimate.stamina.value; }
+    // The stamina model's estimate, with its bounds, whether or not the player reports.
+    const StaminaModel::Estimate& staminaEstimate() const { return M_estimate; }
 
     void updateFrom(const SeenPlayer& seen);
     void setType(int type) { M_type = type; }
-    void setRecovery(double recovery) { M_recovery = recovery; }
-    void setStamina(double stamina) { M_stamina = stamina; }
+    // What the player said; `reported` false goes back to the estimate.
+    void setReportedState(bool reported, double stamina, double recovery) {
+        M_reported = reported;
+        M_stamina = stamina;
+        M_recovery = recovery;
+    }
+    void setStaminaEstimate(const StaminaModel::Estimate& estimate) { M_estimate = estimate; }
     void setGoalie(bool goalie) { M_goalie = goalie; }
 
   private:
@@ -63,8 +78,11 @@ class GlobalPlayerObject {
     bool M_yellow_card = false;
     bool M_red_card = false;
     int M_type = Hetero_Default;
+    bool M_reported = false;
     double M_recovery = 1.0;
     double M_stamina = 8000.0;
+    StaminaModel::Estimate M_estimate{
+        true, {8000.0, 8000.0, 8000.0}, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}};
 };
 
 }  // namespace rcsc

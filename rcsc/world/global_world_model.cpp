@@ -172,7 +172,27 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
     for (int i = 0; i < MAX_PLAYER; ++i) {
         M_their_players[i].setType(theirPlayerTypeId(i + 1));
     }
+    updateStaminaModel(snapshot);
     return true;
+}
+
+void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot) {
+    MovementView view;
+    view.cycle = snapshot.time.cycle();
+    view.mode = snapshot.mode;
+    view.ball_pos = snapshot.ball_pos;
+    view.players[0] = snapshot.teammates;
+    view.players[1] = snapshot.opponents;
+    StaminaModel::TypeIds types;
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        types[0][i] = M_our_state[i].type;
+        types[1][i] = theirPlayerTypeId(i + 1);
+    }
+    M_stamina.update(view, types);
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        M_our_players[i].setStaminaEstimate(M_stamina.estimate(0, i + 1));
+        M_their_players[i].setStaminaEstimate(M_stamina.estimate(1, i + 1));
+    }
 }
 
 void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle) {
@@ -191,6 +211,12 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
         M_last_play_on_start = cycle;
         return;
     }
+    const ServerParam& sp = ServerParam::i();
+    const long half = sp.actualHalfTime();
+    if (M_game_mode.type() == GameMode::BeforeKickOff && half > 0 && cycle > 0 &&
+        cycle == half * static_cast<long>(sp.nrNormalHalfs())) {
+        M_stamina.refreshCapacities();  // extra time: the server refills only the capacity
+    }
     if (M_game_mode.type() != GameMode::KickOff_) {
         return;
     }
@@ -199,14 +225,13 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
     }
     // The kick-off that starts a normal half refreshes every player (not the one after a
     // goal, nor those of extra time).
-    const ServerParam& sp = ServerParam::i();
-    const long half = sp.actualHalfTime();
     const bool starts_normal_half =
         cycle == 0 || (half > 0 && cycle % half == 0 && cycle / half < sp.nrNormalHalfs());
     if (starts_normal_half) {
         for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
             resetPlayerState(unum);
         }
+        M_stamina.refreshAll();
     }
 }
 
@@ -237,9 +262,8 @@ void GlobalWorldModel::resetPlayerState(int unum) {
     if (M_audio_memory) {
         M_audio_memory->clearPlayer(unum);
     }
-    GlobalPlayerObject& p = M_our_players[unum - 1];
-    p.setRecovery(ServerParam::i().recoverInit());
-    p.setStamina(ServerParam::i().staminaMax());
+    M_our_players[unum - 1].setReportedState(false, ServerParam::i().staminaMax(),
+                                             ServerParam::i().recoverInit());
 }
 
 void GlobalWorldModel::applyOurChange(int unum, int type, bool count) {
@@ -254,6 +278,7 @@ void GlobalWorldModel::applyOurChange(int unum, int type, bool count) {
         }
     }
     resetPlayerState(unum);
+    M_stamina.refreshPlayer(0, unum, type);
 }
 
 void GlobalWorldModel::updateOurPlayerType(int unum, int type) {
@@ -286,6 +311,7 @@ void GlobalWorldModel::updateTheirPlayerType(int unum) {
     }
     M_their_known[unum - 1] = Hetero_Unknown;
     M_analyzer.handleTypeChanged(unum, M_time);
+    M_stamina.refreshPlayer(1, unum, Hetero_Unknown);
     M_their_players[unum - 1].setType(theirPlayerTypeId(unum));
     if (M_seen_view && M_time.cycle() > 0) {
         ++M_their_substitute_count;
@@ -324,6 +350,8 @@ void GlobalWorldModel::notePlayerTypeRefused() {
     s.type = c.old_type;
     s.typed = c.old_typed;
     M_our_players[c.unum - 1].setType(c.old_type);
+    // The player was taken as refreshed when the change was asked for: it was not.
+    M_stamina.forgetPlayer(0, c.unum);
     if (c.counted) {
         --M_our_substitute_count;
         if (c.type < static_cast<int>(M_used.size())) {
@@ -418,7 +446,9 @@ void GlobalWorldModel::refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s)
     const auto fresh = [&s](const GameTime& t) { return s.reset_time < t; };
 
     double stamina = sp.staminaMax();
+    bool reported = false;
     if (const auto* report = M_audio_memory->latestStamina(unum); report && fresh(report->time)) {
+        reported = true;
         stamina = report->value * sp.staminaMax();
         if (report->time != s.last_stamina_report) {
             s.last_stamina_report = report->time;
@@ -428,14 +458,13 @@ void GlobalWorldModel::refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s)
             }
         }
     }
-    p.setStamina(stamina);
-
+    double recovery =
+        std::max(sp.recoverMin(), sp.recoverInit() - s.low_stamina_reports * sp.recoverDec());
     if (const auto* report = M_audio_memory->latestRecovery(unum); report && fresh(report->time)) {
-        p.setRecovery(report->value);
-    } else {
-        p.setRecovery(
-            std::max(sp.recoverMin(), sp.recoverInit() - s.low_stamina_reports * sp.recoverDec()));
+        reported = true;
+        recovery = report->value;
     }
+    p.setReportedState(reported, stamina, recovery);
 }
 
 }  // namespace rcsc

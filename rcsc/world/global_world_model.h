@@ -8,6 +8,7 @@
 #include <rcsc/common/vector_2d.h>
 #include <rcsc/world/global_player_object.h>
 #include <rcsc/world/opponent_type_analyzer.h>
+#include <rcsc/world/stamina_model.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -55,7 +56,10 @@ class GlobalWorldModel {
     // ---- input from the server ----
 
     // The init reply.
-    void setOurSide(SideID side) { M_our_side = side; }
+    void setOurSide(SideID side) {
+        M_our_side = side;
+        M_stamina.setOurSide(side);
+    }
     // One see_global. False (nothing changed) when it is older than the current cycle.
     bool updateSeeGlobal(const SeeGlobalMessage& view);
     // A referee message (the text after "referee") stamped with `cycle`.
@@ -121,6 +125,10 @@ class GlobalWorldModel {
     // True once the first kick-off has happened.
     bool isKickedOff() const { return M_kicked_off; }
 
+    // Every player's stamina, effort and recovery as the global view shows them (team 0:
+    // ours, 1: theirs); the players' objects carry the same estimates.
+    const StaminaModel& staminaModel() const { return M_stamina; }
+
   private:
     struct OurPlayerState {
         int type = Hetero_Default;
@@ -140,6 +148,7 @@ class GlobalWorldModel {
     };
 
     void handleFirstKickOff();
+    void updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot);
     void resetPlayerState(int unum);
     void applyOurChange(int unum, int type, bool count);
     void refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s);
@@ -174,6 +183,7 @@ class GlobalWorldModel {
     std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view
     int M_their_substitute_count = 0;
     OpponentTypeAnalyzer M_analyzer;
+    StaminaModel M_stamina;
 
     int M_freeform_send_count = 0;
     int M_freeform_extensions = 0;

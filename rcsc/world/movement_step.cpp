@@ -1,0 +1,172 @@
+#include <rcsc/world/movement_step.h>
+
+#include <rcsc/param/server_param.h>
+
+#include <cmath>
+
+namespace rcsc {
+
+namespace {
+
+// The server clears the kicker's circle to this radius (its KICK_OFF_CLEAR_DISTANCE, a
+// constant of the source, not a parameter) plus the player's radius; a player one step
+// (at most about 1.2 m) outside it cannot have been put back onto it.
+constexpr double kClearDistance = 9.15;
+constexpr double kStepReach = 1.5;
+// The referee also moves players out of the penalty area for a goal kick.
+constexpr double kPenaltyAreaMargin = 2.5;
+// Numbers are printed with 6 significant digits: off by at most half a unit of the 6th, which
+// is at most this fraction of the number.
+constexpr double kPrintError = 5e-6;
+// Objects pushed apart by a collision end up touching: 2 x EPS of the server apart, plus
+// the printing of both positions.
+constexpr double kTouchTolerance = 2e-3;
+// The most the referee's repeated clearing rounds flip a velocity in the captures.
+constexpr int kMaxFlips = 3;
+
+bool isZero(const Vector2D& v) {
+    return v.x == 0.0 && v.y == 0.0;
+}
+
+bool movesObjects(GameMode::Type type) {
+    switch (type) {
+        case GameMode::BeforeKickOff:
+        case GameMode::TimeOver:
+        case GameMode::FirstHalfOver:
+        case GameMode::Pause:
+        case GameMode::Human:
+        case GameMode::MODE_MAX:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool isNearPenaltyArea(const Vector2D& p) {
+    const double x_line = ServerParam::PITCH_LENGTH * 0.5 - ServerParam::PENALTY_AREA_LENGTH;
+    return std::fabs(p.x) > x_line - kPenaltyAreaMargin &&
+           std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + kPenaltyAreaMargin;
+}
+
+// Whether the referee can have moved (or zeroed) the player in this step.
+bool isRefereeFree(const MovementView& prev, const MovementView& cur, const SeenPlayer& p0,
+                   const SeenPlayer& p1, double size) {
+    if (prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn) {
+        return true;
+    }
+    if (prev.mode.type() != cur.mode.type() || prev.mode.side() != cur.mode.side() || p0.goalie ||
+        p1.goalie) {
+        return false;
+    }
+    const double reach = kClearDistance + size + kStepReach;
+    return p0.pos.dist(prev.ball_pos) > reach && p1.pos.dist(cur.ball_pos) > reach &&
+           !isNearPenaltyArea(p0.pos) && !isNearPenaltyArea(p1.pos);
+}
+
+bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
+                        const MovementParams& params) {
+    const double ball = ServerParam::i().ballSize();
+    const auto touches = [&](const Vector2D& other, double lo, double hi) {
+        const double d = me.pos.dist(other);
+        return d > lo - kTouchTolerance && d < hi + kTouchTolerance;
+    };
+    if (touches(cur.ball_pos, params.size_lo + ball, params.size + ball)) {
+        return true;
+    }
+    for (const auto& team : cur.players) {
+        for (const SeenPlayer* other : team) {
+            if (other != nullptr && other != &me &&
+                touches(other->pos, params.size_lo + params.other_size_lo,
+                        params.size + params.other_size_hi)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Collided: the smallest number of flips that leaves an acceleration a dash can give, and
+// whether it is the only one.
+void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
+               const MovementParams& params, bool one_round) {
+    const double decay = 0.5 * (params.decay_lo + params.decay_hi);
+    const double rand = ServerParam::i().playerRand();
+    int fits = 0;
+    double factor = 1.0;
+    for (int j = 1; j <= (one_round ? 1 : kMaxFlips); ++j) {
+        factor *= -0.1;
+        const Vector2D v = p1.vel * (1.0 / (decay * factor));
+        const Vector2D a = v - p0.vel;
+        if (a.r() > params.accel_hi + rand * v.r() / (1.0 - rand) + kTouchTolerance) {
+            continue;
+        }
+        if (fits++ == 0) {
+            step.velocity = v;
+            step.accel = a;
+            step.flips = j;
+        }
+    }
+    if (fits == 0) {
+        step.kind = MovementStep::Kind::Moved;
+        step.velocity = p1.vel * (1.0 / decay);
+        step.accel = step.velocity - p0.vel;
+    } else if (fits > 1) {
+        step.flips = 0;
+    }
+}
+
+}  // namespace
+
+MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
+                                 int unum, const MovementParams& params) {
+    MovementStep step;
+    const SeenPlayer* p0 = prev.players[team][unum - 1];
+    const SeenPlayer* p1 = cur.players[team][unum - 1];
+    if (p0 == nullptr || p1 == nullptr) {
+        return step;
+    }
+    step.body_before = p0->body;
+    step.body_after = p1->body;
+    step.flagged = p0->tackling || p0->fouled || p1->tackling || p1->fouled;
+    step.kicked = p1->kicking;
+    if (!movesObjects(prev.mode.type()) || !movesObjects(cur.mode.type())) {
+        step.kind = MovementStep::Kind::Frozen;
+        return step;
+    }
+    step.referee_free = isRefereeFree(prev, cur, *p0, *p1, params.size);
+    const Vector2D disp = p1->pos - p0->pos;
+    if (isZero(p1->vel)) {
+        // Only the referee zeroes a velocity; a player that stood still keeps a zero one.
+        step.stood = isZero(disp) && isZero(p0->vel);
+        step.kind = step.stood && step.referee_free ? MovementStep::Kind::Still
+                                                    : MovementStep::Kind::Placed;
+        return step;
+    }
+    // u1 = decay x disp for some decay of the type, on both axes.
+    const double decay = 0.5 * (params.decay_lo + params.decay_hi);
+    const double spread = 0.5 * (params.decay_hi - params.decay_lo);
+    const Vector2D miss = p1->vel - disp * decay;
+    const double printing =
+        kPrintError * (params.decay_hi * (std::fabs(p0->pos.x) + std::fabs(p1->pos.x) +
+                                          std::fabs(p0->pos.y) + std::fabs(p1->pos.y)) +
+                       std::fabs(p1->vel.x) + std::fabs(p1->vel.y)) +
+        1e-9;
+    if (miss.r() <= spread * disp.r() + printing) {
+        step.kind = MovementStep::Kind::Free;
+        // The velocity is read more precisely than the displacement when the decay is known.
+        step.velocity = spread > 0.0 ? disp : p1->vel * (1.0 / decay);
+        step.accel = step.velocity - p0->vel;
+        return step;
+    }
+    if (isTouchingAnything(cur, *p1, params)) {
+        step.kind = MovementStep::Kind::Collided;
+        findFlips(step, *p0, *p1, params, step.referee_free);
+        return step;
+    }
+    step.kind = MovementStep::Kind::Moved;
+    step.velocity = p1->vel * (1.0 / decay);
+    step.accel = step.velocity - p0->vel;
+    return step;
+}
+
+}  // namespace rcsc

@@ -1,0 +1,77 @@
+// What one simulation step did to one player, as two consecutive global views show it.
+#ifndef RCSC_WORLD_MOVEMENT_STEP_H
+#define RCSC_WORLD_MOVEMENT_STEP_H
+
+#include <rcsc/common/game_mode.h>
+#include <rcsc/common/types.h>
+#include <rcsc/common/vector_2d.h>
+#include <rcsc/protocol/see_global.h>
+
+#include <array>
+
+namespace rcsc {
+
+// One global view of both teams, as the world model hands it to the analyses of movement.
+struct MovementView {
+    long cycle = 0;
+    GameMode mode;  // the play mode in force when the view arrived
+    Vector2D ball_pos;
+    // Indexed by team (0: ours, 1: theirs), then uniform number - 1; null when not in the view.
+    // The pointers need to stay valid only during the call that reads the view.
+    std::array<std::array<const SeenPlayer*, MAX_PLAYER>, 2> players{};
+};
+
+// How a player's step between two views one simulation step apart came about. The server
+// moves a player by its velocity (the old one plus the dash, capped, plus noise), then decays
+// the velocity; a collision afterwards pushes the player to touching distance and multiplies
+// its velocity by -0.1 (once for every round of collisions: more than one in a set play,
+// where the referee's clearing of the kicker's circle repeats them); the referee may put a
+// player elsewhere with its velocity zeroed (clearing the circle, a goalie's catch) or move it
+// keeping its velocity (the kick-off halves).
+struct MovementStep {
+    enum class Kind {
+        Unseen,    // not in both views, or the views are not one step apart
+        Frozen,    // the play mode moves nothing (before kick-off, time over)
+        Still,     // no velocity before or after and no move: no dash, and no referee about
+        Free,      // moved by its velocity alone: the position matches the velocity
+        Collided,  // touching another object afterwards: the velocity was flipped `flips` times
+        Placed,    // velocity zeroed by the referee (or a catch): what it did is unseen
+        Moved,     // moved otherwise (by the referee, or a tangle of collisions)
+    };
+
+    Kind kind = Kind::Unseen;
+    // Collided: the number of flips; 0 when more than one count fits (then `velocity` is
+    // that of the smallest).
+    int flips = 0;
+    bool referee_free = false;  // the referee can have moved nobody near this player
+    bool flagged = false;       // a tackle or foul freeze in either view: no dash
+    bool kicked = false;        // the 'k' flag: the step's command was a kick, not a dash
+    bool stood = false;         // Placed: neither moved nor had a velocity before
+    // Free, Collided, Moved: the velocity the step moved the player with (after the noise,
+    // before the decay), and its change from the velocity the earlier view reported.
+    Vector2D velocity;
+    Vector2D accel;
+    double body_before = 0.0;  // degrees, as printed (rounded to whole degrees)
+    double body_after = 0.0;
+};
+
+// The range of a player type's movement parameters over the types the player may have, and
+// of the sizes of every type (for the other players).
+struct MovementParams {
+    double decay_lo = 0.4;
+    double decay_hi = 0.4;
+    double size_lo = 0.3;
+    double size = 0.3;      // the largest player_size
+    double accel_hi = 0.6;  // the largest acceleration a dash can give
+    double other_size_lo = 0.3;
+    double other_size_hi = 0.3;
+};
+
+// The step of player (team, unum) from `prev` to `cur` (both views of one step: the cycle
+// advanced by one, or stayed in a mode that moves objects while the clock stands).
+MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
+                                 int unum, const MovementParams& params);
+
+}  // namespace rcsc
+
+#endif

@@ -1,0 +1,665 @@
+#include <rcsc/world/stamina_model.h>
+
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace rcsc {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadToDeg = 180.0 / kPi;
+
+// Numbers are printed with 6 significant digits: an acceleration read from two of them is
+// off by far less than this.
+constexpr double kAccelTolerance = 1e-4;
+// The body is printed rounded to whole degrees.
+constexpr double kBodyPrintError = 0.5;
+
+// A dash within this many standard deviations of the noise below the largest power is taken
+// as one at the largest power: players mostly run flat out, and taking the observed power
+// at its word would charge them less on average (power never exceeds the largest).
+constexpr double kFullPowerSigmas = 2.0;
+// Parameters are printed with 6 significant digits.
+constexpr double kParamTolerance = 1e-5;
+// The least change of velocity taken as a dash cut short by the stamina left.
+constexpr double kExhaustedAccel = 0.02;
+// The usual power: a running mean of the visible dashes, for the steps that hide them.
+constexpr double kUsualPowerWeight = 0.2;
+
+double normalizeAngle(double deg) {
+    deg = std::fmod(deg, 360.0);
+    if (deg > 180.0) {
+        deg -= 360.0;
+    } else if (deg < -180.0) {
+        deg += 360.0;
+    }
+    return deg;
+}
+
+// The server's direction rate of a dash `dir` degrees off the body.
+double dirRate(double dir) {
+    const ServerParam& sp = ServerParam::i();
+    const double d = std::fabs(dir);
+    const double rate = d > 90.0 ? sp.backDashRate() - (sp.backDashRate() - sp.sideDashRate()) *
+                                                           (1.0 - (d - 90.0) / 90.0)
+                                 : sp.sideDashRate() + (1.0 - sp.sideDashRate()) * (1.0 - d / 90.0);
+    return std::clamp(rate, 0.0, 1.0);
+}
+
+// The least and largest direction rate over the directions [lo, hi] (degrees, lo <= hi, at
+// most a turn apart); the rate is linear in |dir| between 0, 90 and 180.
+void rateRange(double lo, double hi, double& rate_lo, double& rate_hi) {
+    rate_lo = std::min(dirRate(lo), dirRate(hi));
+    rate_hi = std::max(dirRate(lo), dirRate(hi));
+    for (double corner = -360.0; corner <= 360.0; corner += 90.0) {
+        if (corner > lo && corner < hi) {
+            rate_lo = std::min(rate_lo, dirRate(normalizeAngle(corner)));
+            rate_hi = std::max(rate_hi, dirRate(normalizeAngle(corner)));
+        }
+    }
+}
+
+double roundToStep(double dir) {
+    const double step = ServerParam::i().dashAngleStep();
+    return step > 1e-9 ? step * std::round(dir / step) : dir;
+}
+
+// One side of the stamina's bounds is a central value and the variance of the noise summed
+// into it since the bounds were last exact; the bound lies kNoiseSigmas deviations outside.
+double lowerBound(double central, double variance) {
+    return central - StaminaModel::kNoiseSigmas * std::sqrt(variance);
+}
+double upperBound(double central, double variance) {
+    return central + StaminaModel::kNoiseSigmas * std::sqrt(variance);
+}
+
+// Stamina lies in [0, smax] whatever the steps were: a bound beyond either end is met exactly
+// there, and a central value beyond one is moved onto it with the variance that keeps the
+// bound where it was (the server's clamp is what carried the truth there, which the sum of
+// the steps does not see).
+void keepInside(double& central, double& variance, bool lower, double smax) {
+    const double bound = lower ? lowerBound(central, variance) : upperBound(central, variance);
+    const double z = StaminaModel::kNoiseSigmas;
+    if (bound <= 0.0 || bound >= smax) {
+        central = std::clamp(bound, 0.0, smax);
+        variance = 0.0;
+    } else if (lower && central > smax) {
+        central = smax;
+        variance = ((smax - bound) / z) * ((smax - bound) / z);
+    } else if (!lower && central < 0.0) {
+        central = 0.0;
+        variance = (bound / z) * (bound / z);
+    }
+}
+
+void widenTo(StaminaModel::Bounded& b, double lo, double hi) {
+    b.lo = std::min(lo, hi);
+    b.hi = std::max(lo, hi);
+    b.value = std::clamp(b.value, b.lo, b.hi);
+}
+
+}  // namespace
+
+StaminaModel::StaminaModel() {
+    reset();
+}
+
+void StaminaModel::reset() {
+    for (auto& team : M_trackers) {
+        team.fill(Tracker{});
+    }
+    for (auto& team : M_steps) {
+        team.fill(MovementStep{});
+    }
+    M_prev = MovementView{};
+    M_have_prev = false;
+    M_type_count = -1;
+}
+
+void StaminaModel::refreshTypes() {
+    const int count = PlayerParam::i().playerTypes();
+    const std::map<int, PlayerType>& types = PlayerTypeSet::i().playerTypeMap();
+    if (count == M_type_count && types.size() == M_type_map_size && !M_ranges.empty()) {
+        return;
+    }
+    M_type_count = count;
+    M_type_map_size = types.size();
+    M_ranges.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, TypeRange{});
+    const ServerParam& sp = ServerParam::i();
+    TypeRange& all = M_ranges.back();
+    bool first = true;
+    for (int id = 0; id < count; ++id) {
+        const PlayerType* t = PlayerTypeSet::i().get(id);
+        if (t == nullptr) {
+            continue;
+        }
+        TypeRange& r = M_ranges[static_cast<std::size_t>(id)];
+        r.decay_lo = r.decay_hi = t->playerDecay();
+        r.dpr_lo = r.dpr_hi = t->dashPowerRate();
+        r.effort_max_lo = r.effort_max_hi = t->effortMax();
+        r.effort_min_lo = r.effort_min_hi = t->effortMin();
+        r.inc_lo = r.inc_hi = t->staminaIncMax();
+        r.speed_max_lo = t->playerSpeedMax();
+        r.size_lo = r.size_hi = t->playerSize();
+        r.accel_hi = std::min(sp.playerAccelMax(),
+                              std::fabs(sp.maxDashPower() * t->dashPowerRate() * t->effortMax()));
+        if (first) {
+            all = r;
+            first = false;
+            continue;
+        }
+        all.decay_lo = std::min(all.decay_lo, r.decay_lo);
+        all.decay_hi = std::max(all.decay_hi, r.decay_hi);
+        all.dpr_lo = std::min(all.dpr_lo, r.dpr_lo);
+        all.dpr_hi = std::max(all.dpr_hi, r.dpr_hi);
+        all.effort_max_lo = std::min(all.effort_max_lo, r.effort_max_lo);
+        all.effort_max_hi = std::max(all.effort_max_hi, r.effort_max_hi);
+        all.effort_min_lo = std::min(all.effort_min_lo, r.effort_min_lo);
+        all.effort_min_hi = std::max(all.effort_min_hi, r.effort_min_hi);
+        all.inc_lo = std::min(all.inc_lo, r.inc_lo);
+        all.inc_hi = std::max(all.inc_hi, r.inc_hi);
+        all.speed_max_lo = std::min(all.speed_max_lo, r.speed_max_lo);
+        all.size_lo = std::min(all.size_lo, r.size_lo);
+        all.size_hi = std::max(all.size_hi, r.size_hi);
+        all.accel_hi = std::max(all.accel_hi, r.accel_hi);
+    }
+}
+
+const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
+    if (type >= 0 && static_cast<std::size_t>(type) + 1 < M_ranges.size()) {
+        return M_ranges[static_cast<std::size_t>(type)];
+    }
+    return M_ranges.back();
+}
+
+void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) const {
+    const ServerParam& sp = ServerParam::i();
+    const double capacity = std::max(0.0, sp.staminaCapacity());
+    t = Tracker{};
+    t.active = true;
+    t.known = fresh;
+    if (fresh) {
+        // A player that connects: stamina_max, recover_init, effort_init, a full capacity.
+        t.stamina = t.stamina_lo = t.stamina_hi = sp.staminaMax();
+        t.recovery = t.recovery_lo = t.recovery_hi = sp.recoverInit();
+        t.effort = t.effort_lo = t.effort_hi = sp.effortInit();
+        t.capacity = t.capacity_lo = t.capacity_hi = capacity;
+    } else {
+        // Joined late: nothing but the ranges.
+        t.stamina_lo = 0.0;
+        t.stamina_hi = sp.staminaMax();
+        t.stamina = 0.5 * sp.staminaMax();
+        t.recovery_lo = sp.recoverMin();
+        t.recovery_hi = std::max(1.0, sp.recoverInit());
+        t.recovery = t.recovery_hi;
+        t.effort_lo = range.effort_min_lo;
+        t.effort_hi = range.effort_max_hi;
+        t.effort = range.effort_max_lo;
+        t.capacity_lo = 0.0;
+        t.capacity_hi = capacity;
+        t.capacity = capacity;
+    }
+    publish(t);
+}
+
+void StaminaModel::refreshTracker(Tracker& t, int type) const {
+    if (!t.active) {
+        return;
+    }
+    const ServerParam& sp = ServerParam::i();
+    const TypeRange& range = rangeOf(type);
+    // The server's refresh: stamina_max, recovery 1 (not recover_init), the type's effort_max,
+    // a full capacity.
+    t.known = true;
+    t.fresh_effort = true;
+    t.stamina = t.stamina_lo = t.stamina_hi = sp.staminaMax();
+    t.var_lo = t.var_hi = 0.0;
+    t.recovery = t.recovery_lo = t.recovery_hi = 1.0;
+    t.effort_lo = range.effort_max_lo;
+    t.effort_hi = range.effort_max_hi;
+    t.effort = 0.5 * (t.effort_lo + t.effort_hi);
+    t.capacity = t.capacity_lo = t.capacity_hi = std::max(0.0, sp.staminaCapacity());
+    publish(t);
+}
+
+void StaminaModel::refreshAll() {
+    if (M_ranges.empty()) {
+        refreshTypes();
+    }
+    for (auto& team : M_trackers) {
+        for (Tracker& t : team) {
+            refreshTracker(t, Hetero_Unknown);
+            // The kick-off comes at the end of a step, after its dashes were charged.
+            t.skip_consumption = t.active;
+        }
+    }
+}
+
+void StaminaModel::refreshPlayer(int team, int unum, int type) {
+    if (team < 0 || team >= kTeams || unum < 1 || unum > MAX_PLAYER) {
+        return;
+    }
+    if (M_ranges.empty()) {
+        refreshTypes();
+    }
+    refreshTracker(M_trackers[team][unum - 1], type);
+}
+
+void StaminaModel::forgetPlayer(int team, int unum) {
+    if (team < 0 || team >= kTeams || unum < 1 || unum > MAX_PLAYER || M_ranges.empty()) {
+        return;
+    }
+    Tracker& t = M_trackers[team][unum - 1];
+    if (t.active) {
+        startTracker(t, M_ranges.back(), false);
+    }
+}
+
+void StaminaModel::refreshCapacities() {
+    const double capacity = std::max(0.0, ServerParam::i().staminaCapacity());
+    for (auto& team : M_trackers) {
+        for (Tracker& t : team) {
+            t.capacity = t.capacity_lo = t.capacity_hi = capacity;
+        }
+    }
+}
+
+const StaminaModel::Estimate& StaminaModel::estimate(int team, int unum) const {
+    if (team < 0 || team >= kTeams || unum < 1 || unum > MAX_PLAYER) {
+        return M_unknown;
+    }
+    return M_trackers[team][unum - 1].out;
+}
+
+const MovementStep& StaminaModel::lastStep(int team, int unum) const {
+    if (team < 0 || team >= kTeams || unum < 1 || unum > MAX_PLAYER) {
+        return M_no_step;
+    }
+    return M_steps[team][unum - 1];
+}
+
+void StaminaModel::update(const MovementView& view, const TypeIds& types) {
+    refreshTypes();
+    if (M_have_prev && view.cycle < M_prev.cycle) {
+        return;
+    }
+    // Steps since the last view: one for a repeated cycle (a frozen clock).
+    long steps = 1;
+    if (M_have_prev && view.cycle > M_prev.cycle) {
+        // No overflow: prev < cur.
+        const long d = view.cycle - M_prev.cycle;
+        steps = d;
+    }
+    for (int team = 0; team < kTeams; ++team) {
+        for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
+            Tracker& t = M_trackers[team][unum - 1];
+            const TypeRange& range = rangeOf(types[team][unum - 1]);
+            if (!t.active) {
+                if (view.players[team][unum - 1] != nullptr) {
+                    startTracker(t, range, !M_have_prev ? view.cycle == 0 : false);
+                }
+                M_steps[team][unum - 1] = MovementStep{};
+                continue;
+            }
+            if (!M_have_prev) {
+                continue;
+            }
+            // Views lost in between: steps nothing is known of.
+            Power unseen;
+            unseen.point = t.usual_power;
+            unseen.hi = ServerParam::i().maxDashPower();
+            for (long k = 1; k < steps && k < 1000; ++k) {
+                applyStep(t, unseen, range);
+            }
+            stepPlayer(team, unum, M_prev, view, range);
+        }
+    }
+    // Keep this view for the next step.
+    M_prev.cycle = view.cycle;
+    M_prev.mode = view.mode;
+    M_prev.ball_pos = view.ball_pos;
+    for (int team = 0; team < kTeams; ++team) {
+        for (int i = 0; i < MAX_PLAYER; ++i) {
+            const SeenPlayer* p = view.players[team][i];
+            if (p != nullptr) {
+                M_prev_players[team][i] = *p;
+                M_prev_players[team][i].team = std::string_view();
+                M_prev.players[team][i] = &M_prev_players[team][i];
+            } else {
+                M_prev.players[team][i] = nullptr;
+            }
+        }
+    }
+    M_have_prev = true;
+}
+
+void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
+                              const TypeRange& range) {
+    Tracker& t = M_trackers[team][unum - 1];
+    const TypeRange& all = M_ranges.back();
+    MovementParams params;
+    params.decay_lo = range.decay_lo;
+    params.decay_hi = range.decay_hi;
+    params.size_lo = range.size_lo;
+    params.size = range.size_hi;
+    params.accel_hi = range.accel_hi;
+    params.other_size_lo = all.size_lo;
+    params.other_size_hi = all.size_hi;
+    MovementStep& step = M_steps[team][unum - 1];
+    step = analyzeMovementStep(prev, cur, team, unum, params);
+    if (t.fresh_effort) {
+        t.effort_lo = range.effort_max_lo;
+        t.effort_hi = range.effort_max_hi;
+        t.effort = std::clamp(t.effort, t.effort_lo, t.effort_hi);
+    }
+    Power power;
+    if (t.skip_consumption) {
+        t.skip_consumption = false;
+    } else {
+        // The slowness on top of the pitch (1 with the default parameters) divides the dash.
+        const ServerParam& sp = ServerParam::i();
+        const SeenPlayer* p = prev.players[team][unum - 1];
+        const bool left = (team == 0) == (M_our_side != RIGHT);
+        const double slowness =
+            p != nullptr && p->pos.y < 0.0
+                ? (left ? sp.slownessOnTopForLeftTeam() : sp.slownessOnTopForRightTeam())
+                : 1.0;
+        const bool play_on =
+            prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
+        power = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0, play_on);
+    }
+    applyStep(t, power, range);
+}
+
+StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementStep& step,
+                                             const TypeRange& range, double slowness,
+                                             bool play_on) const {
+    const ServerParam& sp = ServerParam::i();
+    const double power_max = sp.maxDashPower();
+    Power p;
+    p.hi = power_max;
+    using Kind = MovementStep::Kind;
+    switch (step.kind) {
+        case Kind::Unseen:
+            p.point = t.usual_power;
+            return p;
+        case Kind::Frozen:
+            // Dashes cost stamina before kick-off too, but players seldom run on the spot.
+            return p;
+        case Kind::Still:
+            // A dash from a standstill moves the player (unless it is too feeble to count).
+            p.hi = 0.0;
+            return p;
+        case Kind::Placed:
+            // Put back onto the kicker's circle, most likely while running at it; or standing
+            // where the referee might have put it back, most likely just standing.
+            p.point = step.stood ? 0.0 : t.usual_power;
+            return p;
+        case Kind::Free:
+        case Kind::Collided:
+        case Kind::Moved:
+            break;
+    }
+    if (step.flagged) {
+        return p;  // frozen by a tackle or a foul: no dash
+    }
+    Power m = measurePower(t, step, range, slowness);
+    // Only in play_on does a step hold a single round of collisions.
+    const bool certain =
+        step.kind == Kind::Free || (step.kind == Kind::Collided && step.flips > 0 && play_on);
+    if (step.kicked) {
+        // The step's command was a kick: no dash.
+        m.point = 0.0;
+        m.lo = 0.0;
+        m.exhausted = false;
+        m.evident = false;
+    }
+    if (!certain) {
+        m.lo = 0.0;
+        m.hi = power_max;
+        m.variance = 0.0;
+        m.exhausted = false;
+        m.evident = false;
+        // Outside play_on such a step is mostly the referee's doing to a player that keeps
+        // running at the ball (or at the penalty area): what is left of its velocity says
+        // little of its dash.
+        if (!play_on || !(m.point <= power_max)) {
+            m.point = t.usual_power;
+        }
+    }
+    return m;
+}
+
+StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementStep& step,
+                                               const TypeRange& range, double slowness) const {
+    const ServerParam& sp = ServerParam::i();
+    const double power_max = sp.maxDashPower();
+    const double rand =
+        sp.playerRand() *
+        (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
+    Power p;
+    p.hi = power_max;
+    const double a = step.accel.r();
+    const double v = step.velocity.r();
+    if (!std::isfinite(a) || !std::isfinite(v) || !(rand < 1.0)) {
+        p.point = t.usual_power;
+        return p;
+    }
+    // The noise: a length uniform in [0, rand |w|] in a uniform direction, w the velocity
+    // before it, |w| <= |v| / (1 - rand). Along any direction its standard deviation is
+    // rand |w| / sqrt(6); across the acceleration it turns its direction by about that over a.
+    const double noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
+    const double noise_sd = rand * v / ((1.0 - rand) * std::sqrt(6.0));
+    const double dir =
+        a > 0.0
+            ? normalizeAngle(std::atan2(step.accel.y, step.accel.x) * kRadToDeg - step.body_before)
+            : 0.0;
+    const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
+    const double rate = std::max(dirRate(roundToStep(dir)), 1e-3);
+    const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
+
+    // Best guess.
+    p.point = a / unit;
+    if (p.point >= power_max - kFullPowerSigmas * noise_sd / unit) {
+        p.point = power_max;
+    }
+
+    // Bounds. Only a change of velocity well beyond the noise surely is a dash.
+    p.evident = a > noise_max;
+    if (!p.evident) {
+        double rate_lo = 0.0;
+        double rate_hi = 1.0;
+        rateRange(-180.0, 180.0, rate_lo, rate_hi);
+        p.hi = std::min(power_max, (a + noise_max) * slowness /
+                                       std::max(t.effort_lo * rate_lo * range.dpr_lo, 1e-9));
+        return finishMeasure(p, t, step, range, a, v, noise_max, rand);
+    }
+    // Bounds that hold whatever the noise summed over many steps, kNoiseSigmas deviations away:
+    // each step brings its central value and its variance. The squared length of the observed
+    // acceleration is the true one's plus the noise's mean square. The direction rate is
+    // linear in the direction, but for its kinks (0, 90, 180 degrees): within two deviations
+    // of one, the kink's value is taken, on the safe side; the printing of the body is off
+    // by up to half a degree either way, taken at its worst.
+    const double a_central = std::sqrt(std::max(0.0, a * a - rand * rand * v * v / 3.0));
+    const double dir_sd = noise_sd / a * kRadToDeg;
+    const double window = 2.0 * dir_sd;
+    double rate_lo = 0.0;
+    double rate_hi = 1.0;
+    rateRange(dir - window, dir + window, rate_lo, rate_hi);
+    const double linear_lo =
+        std::min(dirRate(dir - kBodyPrintError), dirRate(dir + kBodyPrintError));
+    const double linear_hi =
+        std::max(dirRate(dir - kBodyPrintError), dirRate(dir + kBodyPrintError));
+    const bool kink = rate_lo < linear_lo - 1e-12 || rate_hi > linear_hi + 1e-12;
+    if (!kink) {
+        rate_lo = linear_lo;
+        rate_hi = linear_hi;
+    }
+    rate_lo = std::max(rate_lo, 1e-3);
+    const double unit_hi = t.effort_hi * rate_hi * range.dpr_hi / slowness;
+    const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
+    p.lo = std::min(power_max, a_central / unit_hi);
+    p.hi = std::min(power_max, a_central / unit_lo);
+    const double sd_length = noise_sd / unit_lo;
+    // The steepest the direction rate changes, per degree.
+    const double slope = std::max(std::fabs(1.0 - sp.sideDashRate()),
+                                  std::fabs(sp.backDashRate() - sp.sideDashRate())) /
+                         90.0;
+    const double sd_direction = kink ? 0.0 : p.hi * slope * dir_sd / rate_lo;
+    p.variance = sd_length * sd_length + sd_direction * sd_direction;
+    return finishMeasure(p, t, step, range, a, v, noise_max, rand);
+}
+
+StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const MovementStep& step,
+                                                const TypeRange& range, double a, double v,
+                                                double noise_max, double rand) const {
+    // The speed cap hides any power above the one that reaches it.
+    if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
+        p.hi = ServerParam::i().maxDashPower();
+        p.point = std::max(p.point, t.usual_power);
+    }
+    // The body turns while dashing only when the dash was cut short by the stamina left
+    // (the two legs then get unequal powers): nothing is left after it. Such a dash spends at
+    // least extra_stamina (50 and more), far above kExhaustedAccel; a smaller change of
+    // velocity may be the rounding of one that was flipped or zeroed on the spot.
+    p.exhausted = step.kind == MovementStep::Kind::Free && !step.kicked &&
+                  a - noise_max > kExhaustedAccel && step.body_after != step.body_before;
+    return p;
+}
+
+void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
+    const ServerParam& sp = ServerParam::i();
+    if (power.evident) {
+        t.usual_power +=
+            kUsualPowerWeight * (std::min(power.point, sp.maxDashPower()) - t.usual_power);
+    }
+    // The point estimate: the server's update on the best guess.
+    const double effort_max = 0.5 * (range.effort_max_lo + range.effort_max_hi);
+    const double effort_min = 0.5 * (range.effort_min_lo + range.effort_min_hi);
+    const double inc_max = 0.5 * (range.inc_lo + range.inc_hi);
+    const double after = power.exhausted ? 0.0 : std::max(0.0, t.stamina - power.point);
+    if (after <= sp.recoverDecThrValue()) {
+        if (t.recovery > sp.recoverMin()) {
+            t.recovery -= sp.recoverDec();
+        }
+        t.recovery = std::max(t.recovery, sp.recoverMin());
+    }
+    if (after <= sp.effortDecThrValue()) {
+        if (t.effort > effort_min) {
+            t.effort -= sp.effortDec();
+        }
+        t.effort = std::max(t.effort, effort_min);
+    }
+    if (after >= sp.effortIncThrValue() && t.effort < effort_max) {
+        t.effort = std::min(t.effort + sp.effortInc(), effort_max);
+    }
+    const bool limited = sp.staminaCapacity() >= 0.0;
+    double inc = std::min(t.recovery * inc_max, sp.staminaMax() - after);
+    if (limited) {
+        inc = std::min(inc, t.capacity);
+    }
+    t.stamina = std::min(after + inc, sp.staminaMax());
+    if (limited) {
+        t.capacity = std::max(0.0, t.capacity - inc);
+    }
+    applyStaminaBounds(t, power, range);
+    publish(t);
+}
+
+void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
+                                      const TypeRange& range) const {
+    const ServerParam& sp = ServerParam::i();
+    const double smax = sp.staminaMax();
+    // After the dash.
+    double lo = t.stamina_lo - power.hi;
+    double hi = t.stamina_hi - power.lo;
+    t.var_lo += power.variance;
+    t.var_hi += power.variance;
+    if (power.exhausted) {
+        lo = hi = 0.0;
+        t.var_lo = t.var_hi = 0.0;
+    }
+    keepInside(lo, t.var_lo, true, smax);
+    keepInside(hi, t.var_hi, false, smax);
+    const double after_lo = lowerBound(lo, t.var_lo);
+    const double after_hi = upperBound(hi, t.var_hi);
+
+    // Recovery and effort, by where the stamina after the dash surely or possibly is.
+    const double rec_thr = sp.recoverDecThrValue();
+    const auto drop_recovery = [&](double& r) {
+        if (r > sp.recoverMin()) {
+            r -= sp.recoverDec();
+        }
+        r = std::max(r, sp.recoverMin());
+    };
+    if (after_lo <= rec_thr) {
+        drop_recovery(t.recovery_lo);
+        if (after_hi <= rec_thr) {
+            drop_recovery(t.recovery_hi);
+        }
+    }
+    const double eff_thr = sp.effortDecThrValue();
+    if (after_lo <= eff_thr) {
+        t.fresh_effort = false;
+        t.effort_lo = std::max(range.effort_min_lo, t.effort_lo - sp.effortDec());
+        if (after_hi <= eff_thr) {
+            t.effort_hi = std::max(range.effort_min_hi, t.effort_hi - sp.effortDec());
+        }
+    }
+    const double inc_thr = sp.effortIncThrValue();
+    if (after_hi >= inc_thr) {
+        t.effort_hi =
+            std::max(t.effort_hi, std::min(t.effort_hi + sp.effortInc(), range.effort_max_hi));
+        if (after_lo >= inc_thr) {
+            t.effort_lo =
+                std::max(t.effort_lo, std::min(t.effort_lo + sp.effortInc(), range.effort_max_lo));
+        }
+    }
+    t.effort_lo = std::max(t.effort_lo, range.effort_min_lo);
+    t.effort_hi = std::max(std::min(t.effort_hi, range.effort_max_hi), t.effort_lo);
+
+    // The recovery step: at most recovery x stamina_inc_max, at most what is missing, at most
+    // what the capacity has left.
+    const bool limited = sp.staminaCapacity() >= 0.0;
+    // The type's stamina_inc_max is known to its 6 printed digits.
+    const double inc_lo = std::min(t.recovery_lo * range.inc_lo * (1.0 - kParamTolerance),
+                                   limited ? t.capacity_lo : 1e300);
+    const double inc_hi = std::min(t.recovery_hi * range.inc_hi * (1.0 + kParamTolerance),
+                                   limited ? t.capacity_hi : 1e300);
+    lo += inc_lo;
+    hi += inc_hi;
+    keepInside(lo, t.var_lo, true, smax);
+    keepInside(hi, t.var_hi, false, smax);
+    t.stamina_lo = lo;
+    t.stamina_hi = hi;
+    if (limited) {
+        const double used_lo = std::max(0.0, std::min(inc_lo, smax - std::min(smax, after_hi)));
+        t.capacity_lo = std::max(0.0, t.capacity_lo - inc_hi);
+        t.capacity_hi = std::max(t.capacity_lo, t.capacity_hi - used_lo);
+    }
+}
+
+void StaminaModel::publish(Tracker& t) const {
+    const ServerParam& sp = ServerParam::i();
+    Estimate& e = t.out;
+    e.known = t.known;
+    e.stamina.value = t.stamina;
+    widenTo(e.stamina, std::max(0.0, lowerBound(t.stamina_lo, t.var_lo)),
+            std::min(sp.staminaMax(), upperBound(t.stamina_hi, t.var_hi)));
+    e.effort.value = t.effort;
+    widenTo(e.effort, t.effort_lo, t.effort_hi);
+    e.recovery.value = t.recovery;
+    widenTo(e.recovery, t.recovery_lo, t.recovery_hi);
+    // The best guess never leaves what is sure.
+    t.stamina = e.stamina.value;
+    t.effort = e.effort.value;
+    t.recovery = e.recovery.value;
+}
+
+}  // namespace rcsc

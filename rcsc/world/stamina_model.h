@@ -1,0 +1,155 @@
+// Every player's stamina, effort and recovery, followed from the global view.
+#ifndef RCSC_WORLD_STAMINA_MODEL_H
+#define RCSC_WORLD_STAMINA_MODEL_H
+
+#include <rcsc/common/types.h>
+#include <rcsc/world/movement_step.h>
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace rcsc {
+
+// The server never tells a coach a player's stamina; it shows every player's movement, and
+// its movement and stamina models are known. From each step's acceleration and its direction
+// relative to the body this model infers the power of the dash (or that there was none, or
+// that it cannot be seen), charges it to the player's stamina and runs the server's stamina
+// update on it: a point estimate, and bounds that the truth stays within.
+//
+// The world model feeds it, in the order they happen: reset() at the connection, every
+// see_global (update(), with each player's type as the coach knows it, Hetero_Unknown for an
+// opponent not identified yet), the kick-off that starts a normal half (refreshAll()), every
+// substitution (refreshPlayer()) and the start of extra time (refreshCapacities()). It reads
+// the parameters from ServerParam::i(), PlayerParam::i() and PlayerTypeSet::i().
+//
+// The bounds: what the coach cannot see (a dash before kick-off, a player the referee put
+// back, a tangle of collisions, a lost view) widens them by everything a dash can cost; what
+// it sees narrows them by the server's noise, which has a known distribution: the part of the
+// bounds that comes from the noise is kNoiseSigmas standard deviations of its sum since the
+// bounds last met a certainty (full stamina, exhausted stamina). Recovery below its bound hi
+// has then fallen surely enough to substitute on (the captures never show it wrong).
+//
+// Deterministic; fixed-size state; update() does not allocate.
+class StaminaModel {
+  public:
+    static constexpr int kTeams = 2;  // 0: our players, 1: theirs
+    // Standard deviations of the summed noise that the bounds leave room for.
+    static constexpr double kNoiseSigmas = 5.0;
+
+    struct Bounded {
+        double value = 0.0;
+        double lo = 0.0;
+        double hi = 0.0;
+    };
+    struct Estimate {
+        bool known = false;  // followed since a moment its state was known
+        Bounded stamina;
+        Bounded effort;
+        Bounded recovery;
+    };
+    using TypeIds = std::array<std::array<int, MAX_PLAYER>, kTeams>;
+
+    StaminaModel();
+
+    // Which server side team 0 plays on (for the slowness on top of the pitch).
+    void setOurSide(SideID side) { M_our_side = side; }
+
+    // Nothing is known of anybody; the next view starts the model (players that connect
+    // before the first kick-off start fresh; a coach that joins later knows only the ranges).
+    void reset();
+    // Every player is refreshed by the server (the kick-off of a normal half).
+    void refreshAll();
+    // Player (team, unum) was given a new type, `type` (Hetero_Unknown for an opponent):
+    // refreshed now, before the next step.
+    void refreshPlayer(int team, int unum, int type);
+    // The stamina capacity of every player is refilled (the start of extra time).
+    void refreshCapacities();
+    // What was taken for player (team, unum) is wrong (a substitution the server refused):
+    // from now on only the ranges are known of it.
+    void forgetPlayer(int team, int unum);
+
+    // One see_global, in the order received; `types` as the coach knows them now. A view not
+    // newer than the last one counts as one step (the clock stands still in some modes);
+    // a cycle that jumps counts every step, those in between unseen.
+    void update(const MovementView& view, const TypeIds& types);
+
+    // Hetero_Unknown-safe: numbers outside 1 .. 11 give an unknown estimate.
+    const Estimate& estimate(int team, int unum) const;
+
+    // The step of player (team, unum) that the last update() analysed.
+    const MovementStep& lastStep(int team, int unum) const;
+
+  private:
+    // A player type's parameters, or their range over every type.
+    struct TypeRange {
+        double decay_lo = 0.4, decay_hi = 0.4;
+        double dpr_lo = 0.006, dpr_hi = 0.006;
+        double effort_max_lo = 1.0, effort_max_hi = 1.0;
+        double effort_min_lo = 0.6, effort_min_hi = 0.6;
+        double inc_lo = 45.0, inc_hi = 45.0;
+        double speed_max_lo = 1.05;
+        double size_lo = 0.3, size_hi = 0.3;
+        double accel_hi = 0.6;
+    };
+
+    // A dash as a step shows it: what it cost, as a best guess and as bounds.
+    struct Power {
+        double point = 0.0;
+        double lo = 0.0;  // the central part of the bounds, see the class comment
+        double hi = 0.0;
+        double variance = 0.0;   // of the noise in lo and hi
+        bool exhausted = false;  // the dash was limited by the stamina left: none left after it
+        bool evident = false;    // a dash surely happened
+    };
+
+    struct Tracker {
+        bool active = false;
+        bool known = false;
+        bool fresh_effort = false;      // effort is the type's effort_max
+        bool skip_consumption = false;  // the refresh came after this step's dashes
+        double stamina = 0.0, effort = 0.0, recovery = 0.0, capacity = 0.0;
+        // Bounds: the stamina's as central parts and noise variances.
+        double stamina_lo = 0.0, stamina_hi = 0.0;
+        double var_lo = 0.0, var_hi = 0.0;
+        double effort_lo = 0.0, effort_hi = 0.0;
+        double recovery_lo = 0.0, recovery_hi = 0.0;
+        double capacity_lo = 0.0, capacity_hi = 0.0;
+        double usual_power = 0.0;  // what its recent visible dashes cost
+        Estimate out;
+    };
+
+    void refreshTypes();
+    const TypeRange& rangeOf(int type) const;
+    void startTracker(Tracker& t, const TypeRange& range, bool fresh) const;
+    void refreshTracker(Tracker& t, int type) const;
+    void stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
+                    const TypeRange& range);
+    Power inferPower(const Tracker& t, const MovementStep& step, const TypeRange& range,
+                     double slowness, bool play_on) const;
+    Power measurePower(const Tracker& t, const MovementStep& step, const TypeRange& range,
+                       double slowness) const;
+    Power finishMeasure(Power p, const Tracker& t, const MovementStep& step, const TypeRange& range,
+                        double a, double v, double noise_max, double rand) const;
+    void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;
+    void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
+    void publish(Tracker& t) const;
+
+    std::array<std::array<Tracker, MAX_PLAYER>, kTeams> M_trackers{};
+    std::array<std::array<MovementStep, MAX_PLAYER>, kTeams> M_steps{};
+    MovementView M_prev;
+    // The views' players, copied: the caller's pointers do not outlive update().
+    std::array<std::array<SeenPlayer, MAX_PLAYER>, kTeams> M_prev_players{};
+    bool M_have_prev = false;
+    SideID M_our_side = LEFT;
+
+    std::vector<TypeRange> M_ranges;  // by type id, then the range over every type
+    int M_type_count = -1;
+    std::size_t M_type_map_size = 0;
+    Estimate M_unknown;
+    MovementStep M_no_step;
+};
+
+}  // namespace rcsc
+
+#endif

@@ -1,0 +1,34 @@
+// stamina_measure [STEM...]: runs the coach's stamina model over real-server captures in
+// tests/fixtures/ and prints, per capture and team, how far it is from the game log's truth:
+// first with the opponents' types as the truth gives them, then as the coach identifies them.
+#include "tests/support/stamina_replay.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+// stamina_measure --trace SIDE UNUM FROM TO STEM: every view of one player, with the step the
+// model saw and its estimate against the truth.
+int main(int argc, char** argv) {
+    std::vector<std::string> stems(argv + 1, argv + argc);
+    if (stems.size() == 6 && stems[0] == "--trace") {
+        testsupport::StaminaTrace trace;
+        trace.side = stems[1].empty() ? 'l' : stems[1][0];
+        trace.unum = std::stoi(stems[2]);
+        trace.from = std::stol(stems[3]);
+        trace.to = std::stol(stems[4]);
+        trace.os = &std::cout;
+        testsupport::replayStamina(stems[5], true, &trace);
+        return 0;
+    }
+    if (stems.empty()) {
+        stems = {"rcss19-ht200", "opp-s101", "stam-s411", "stam-s522"};
+    }
+    for (const bool truth_types : {true, false}) {
+        for (const std::string& stem : stems) {
+            testsupport::printStaminaScore(std::cout,
+                                           testsupport::replayStamina(stem, truth_types));
+        }
+    }
+    return 0;
+}

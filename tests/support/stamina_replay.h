@@ -1,0 +1,461 @@
+// Running a passive coach over a real-server capture and scoring its stamina model against
+// the game log's truth: for the measuring tool and the tests of the model.
+#ifndef TESTS_SUPPORT_STAMINA_REPLAY_H
+#define TESTS_SUPPORT_STAMINA_REPLAY_H
+
+#include <rcsc/agent/coach_agent.h>
+#include <rcsc/param/server_param.h>
+#include <rcsc/world/stamina_model.h>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/in_process_coach.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// "(change_player_type U)", an opponent's change notice.
+inline bool opponentNotice(const std::string& msg, int& unum) {
+    char tail = 0;
+    return std::sscanf(msg.c_str(), "(change_player_type %d%c", &unum, &tail) == 2 && tail == ')';
+}
+
+// Runs a function when the scope ends.
+class ScopeExit {
+  public:
+    explicit ScopeExit(std::function<void()> f) : M_f(std::move(f)) {}
+    ~ScopeExit() { M_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+  private:
+    std::function<void()> M_f;
+};
+
+// A coach that only watches.
+class WatchingCoach : public rcsc::CoachAgent {
+  public:
+    rcsc::GlobalWorldModel& mutableWorldModel() { return mutableWorld(); }
+
+  protected:
+    void actionImpl() override {}
+};
+
+// One player-half (from a refresh to the next) in which the truth's recovery fell below
+// recover_init - recover_dec, and when the model knew it.
+struct TiredSpell {
+    char side = 'l';
+    int unum = 0;
+    long start = 0;   // the cycle of the refresh that began the spell
+    long truth = -1;  // the first cycle the truth's recovery is below the line
+    long model = -1;  // the first cycle the model is sure of it (-1: never)
+};
+
+// The figures of one team over one capture.
+struct TeamScore {
+    std::string label;
+    std::vector<double> stamina_errors;  // |estimate - truth| / stamina_max, known types
+    std::array<double, rcsc::MAX_PLAYER> player_error_sum{};
+    std::array<long, rcsc::MAX_PLAYER> player_error_count{};
+    long recovery_cycles = 0;
+    long recovery_close = 0;  // within 0.01
+    long false_tired = 0;
+    std::string first_false_tired;
+    long stamina_outside = 0;  // truth outside the bounds
+    long recovery_outside = 0;
+    long effort_outside = 0;
+    std::string first_outside;
+    std::vector<TiredSpell> spells;
+
+    double quantile(double q) const {
+        if (stamina_errors.empty()) {
+            return 0.0;
+        }
+        std::vector<double> e = stamina_errors;
+        const std::size_t k = std::min(e.size() - 1, static_cast<std::size_t>(q * e.size()));
+        std::nth_element(e.begin(), e.begin() + static_cast<long>(k), e.end());
+        return e[k];
+    }
+    double mean() const {
+        double sum = 0.0;
+        for (double v : stamina_errors) {
+            sum += v;
+        }
+        return stamina_errors.empty() ? 0.0 : sum / stamina_errors.size();
+    }
+    double maximum() const {
+        return stamina_errors.empty()
+                   ? 0.0
+                   : *std::max_element(stamina_errors.begin(), stamina_errors.end());
+    }
+    double recoveryShare() const {
+        return recovery_cycles == 0 ? 1.0 : static_cast<double>(recovery_close) / recovery_cycles;
+    }
+    // The share of spells known within `cycles` of the truth; every spell counts, known or not.
+    double foundWithin(long cycles) const {
+        if (spells.empty()) {
+            return 1.0;
+        }
+        long n = 0;
+        for (const TiredSpell& s : spells) {
+            n += (s.model >= 0 && s.model - s.truth <= cycles) ? 1 : 0;
+        }
+        return static_cast<double>(n) / spells.size();
+    }
+};
+
+struct CaptureScore {
+    std::string stem;
+    bool truth_types = true;
+    std::array<TeamScore, 2> teams;  // ours, theirs
+};
+
+// A player to follow view by view, for the measuring tool's --trace.
+struct StaminaTrace {
+    char side = 'l';
+    int unum = 0;
+    long from = 0;
+    long to = 0;
+    std::ostream* os = nullptr;
+};
+
+inline const char* stepKindName(rcsc::MovementStep::Kind kind) {
+    switch (kind) {
+        case rcsc::MovementStep::Kind::Unseen:
+            return "unseen";
+        case rcsc::MovementStep::Kind::Frozen:
+            return "frozen";
+        case rcsc::MovementStep::Kind::Still:
+            return "still";
+        case rcsc::MovementStep::Kind::Free:
+            return "free";
+        case rcsc::MovementStep::Kind::Collided:
+            return "collided";
+        case rcsc::MovementStep::Kind::Placed:
+            return "placed";
+        case rcsc::MovementStep::Kind::Moved:
+            return "moved";
+    }
+    return "?";
+}
+
+// Replays capture `stem` (tests/fixtures/STEM.coach.jsonl.gz, truth STEM.truth.json.gz) into a
+// watching coach; with `truth_types` the opponents' types are set from the truth before every
+// view, else they are what the coach's analyzer identifies (players of unknown type are left
+// out of the stamina errors then).
+inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
+                                  const StaminaTrace* trace = nullptr) {
+    CaptureScore score;
+    score.stem = stem;
+    score.truth_types = truth_types;
+    resetParams();
+    const nlohmann::json truth = readJson(stem + ".truth.json.gz");
+    const std::vector<CaptureRecord> records = readCapture(stem + ".coach.jsonl.gz");
+
+    // Show lines by cycle: the views of a cycle beyond its shows are the before_kick_off ones
+    // (the game log has none), which come first.
+    std::map<long, std::vector<std::size_t>> shows;
+    const auto& cycles = truth["cycles"];
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+        shows[cycles[i].get<long>()].push_back(i);
+    }
+    std::map<long, long> views_of;
+    for (const CaptureRecord& r : records) {
+        if (r.in && r.msg.rfind("(see_global ", 0) == 0) {
+            ++views_of[r.t];
+        }
+    }
+    // The truth of every player: types, recovery and effort as step functions, stamina per show.
+    // Keyed by cycle only: while the clock stands the value may change between two views of
+    // one cycle, and is then known only to lie between the one before and the one at its end.
+    struct Steps {
+        std::vector<std::pair<long, double>> v;
+        double at(long cycle) const { return upTo(cycle, true); }
+        // The value of the first change at or after `cycle` (the last value if none).
+        double after(long cycle) const {
+            for (const auto& e : v) {
+                if (e.first >= cycle) {
+                    return e.second;
+                }
+            }
+            return v.empty() ? 0.0 : v.back().second;
+        }
+        double before(long cycle) const { return upTo(cycle, false); }
+        double upTo(long cycle, bool inclusive) const {
+            double out = v.empty() ? 0.0 : v.front().second;
+            for (const auto& e : v) {
+                if (e.first > cycle || (!inclusive && e.first == cycle)) {
+                    break;
+                }
+                out = e.second;
+            }
+            return out;
+        }
+    };
+    struct Truth {
+        Steps type, recovery, effort;
+        std::vector<double> stamina;
+    };
+    std::map<std::string, Truth> players;
+    for (const auto& [key, p] : truth["players"].items()) {
+        Truth t;
+        for (const auto& e : p["types"]) {
+            t.type.v.emplace_back(e[0].get<long>(), e[1].get<double>());
+        }
+        for (const auto& e : p["recovery"]) {
+            t.recovery.v.emplace_back(e[0].get<long>(), e[1].get<double>());
+        }
+        for (const auto& e : p["effort"]) {
+            t.effort.v.emplace_back(e[0].get<long>(), e[1].get<double>());
+        }
+        for (const auto& s : p["stamina"]) {
+            t.stamina.push_back(s.is_null() ? -1.0 : s.get<double>());
+        }
+        players[key] = std::move(t);
+    }
+
+    InProcessCoach<WatchingCoach> coach;
+    coach.start({"--team_name", truth["teams"]["l"].get<std::string>()});
+    char our_side = 'l';
+    std::map<long, long> seen_of;
+    // Per player: the open spell's index in the team's list, the cycle of its last refresh.
+    std::array<std::array<int, rcsc::MAX_PLAYER>, 2> open{};
+    std::array<std::array<long, rcsc::MAX_PLAYER>, 2> last_type{};
+    for (auto& team : open) {
+        team.fill(-1);
+    }
+    for (auto& team : last_type) {
+        team.fill(-2);
+    }
+    score.teams[0].label = "ours";
+    score.teams[1].label = "theirs";
+    const double thr_margin = 1e-9;
+
+    // What the recording coach asked for, as the coach's own requests. It sometimes asked on
+    // hearing the referee, before the view of that step: the server applied them after it.
+    std::vector<std::pair<int, int>> requests;
+    long last_view = -1;
+    bool types_set = false;
+    for (const CaptureRecord& r : records) {
+        int req_unum = 0;
+        int req_type = 0;
+        if (!r.in) {
+            if (parseChangeCommand(r.msg, req_unum, req_type)) {
+                if (r.t == last_view) {
+                    coach.coach().mutableWorldModel().notePlayerTypeRequest(req_unum, req_type);
+                } else {
+                    requests.emplace_back(req_unum, req_type);
+                }
+            }
+            continue;
+        }
+        if (r.msg.rfind("(init r ", 0) == 0) {
+            our_side = 'r';
+        }
+        const bool view = r.msg.rfind("(see_global ", 0) == 0;
+        const char their_side = our_side == 'l' ? 'r' : 'l';
+        int notice_unum = 0;
+        const bool notice = truth_types && opponentNotice(r.msg, notice_unum);
+        if (truth_types && !types_set && view) {
+            // The types the opponents start with; every change notice brings the next one.
+            for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+                const auto it = players.find(std::string(1, their_side) + std::to_string(u));
+                if (it != players.end()) {
+                    coach.coach().mutableWorldModel().setTheirPlayerTypeId(
+                        u, static_cast<int>(it->second.type.at(1)));
+                }
+            }
+            types_set = true;
+        }
+        coach.feed(r.msg);
+        if (notice) {
+            const auto it = players.find(std::string(1, their_side) + std::to_string(notice_unum));
+            if (it != players.end()) {
+                coach.coach().mutableWorldModel().setTheirPlayerTypeId(
+                    notice_unum, static_cast<int>(it->second.type.after(std::max(1L, r.t))));
+            }
+        }
+        if (!view) {
+            continue;
+        }
+        last_view = r.t;
+        const ScopeExit apply_requests([&] {
+            for (const auto& [u, type] : requests) {
+                coach.coach().mutableWorldModel().notePlayerTypeRequest(u, type);
+            }
+            requests.clear();
+        });
+        const long k = seen_of[r.t]++;
+        const auto sit = shows.find(r.t);
+        const long n_shows = sit == shows.end() ? 0 : static_cast<long>(sit->second.size());
+        const long skip = views_of[r.t] - n_shows;
+        if (k < skip) {
+            continue;  // before kick-off: no show line
+        }
+        const std::size_t show = sit->second[static_cast<std::size_t>(k - skip)];
+        const rcsc::GlobalWorldModel& world = coach.coach().world();
+        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
+        const double line = sp.recoverInit() - sp.recoverDec();
+        for (int team = 0; team < 2; ++team) {
+            const char side = team == 0 ? our_side : their_side;
+            TeamScore& ts = score.teams[team];
+            for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+                const auto it = players.find(std::string(1, side) + std::to_string(u));
+                if (it == players.end() || show >= it->second.stamina.size() ||
+                    it->second.stamina[show] < 0.0) {
+                    continue;
+                }
+                const Truth& t = it->second;
+                const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
+                if (!e.known) {
+                    continue;
+                }
+                const int type = team == 0 ? world.ourPlayerTypeId(u) : world.theirPlayerTypeId(u);
+                const double true_stamina = t.stamina[show];
+                const double true_recovery = t.recovery.at(r.t);
+                const double recovery_before = std::max(true_recovery, t.recovery.before(r.t));
+                const double true_effort = t.effort.at(r.t);
+                const double effort_before = t.effort.before(r.t);
+                if (type >= 0) {
+                    const double err = std::fabs(e.stamina.value - true_stamina) / sp.staminaMax();
+                    ts.stamina_errors.push_back(err);
+                    ts.player_error_sum[u - 1] += err;
+                    ++ts.player_error_count[u - 1];
+                }
+                ++ts.recovery_cycles;
+                ts.recovery_close += std::fabs(e.recovery.value - true_recovery) <= 0.01 ||
+                                             std::fabs(e.recovery.value - recovery_before) <= 0.01
+                                         ? 1
+                                         : 0;
+                char where[160];
+                std::snprintf(
+                    where, sizeof(where),
+                    "%c%d at %ld (stamina %.1f in [%.1f, %.1f], recovery %.3f in [%.3f, %.3f])",
+                    side, u, r.t, true_stamina, e.stamina.lo, e.stamina.hi, true_recovery,
+                    e.recovery.lo, e.recovery.hi);
+                const bool outside_s =
+                    true_stamina < e.stamina.lo - 0.051 || true_stamina > e.stamina.hi + 0.051;
+                const bool outside_r =
+                    recovery_before < e.recovery.lo - 1e-6 || true_recovery > e.recovery.hi + 1e-6;
+                ts.stamina_outside += outside_s ? 1 : 0;
+                ts.recovery_outside += outside_r ? 1 : 0;
+                ts.effort_outside += (std::max(true_effort, effort_before) < e.effort.lo - 1e-5 ||
+                                      std::min(true_effort, effort_before) > e.effort.hi + 1e-5)
+                                         ? 1
+                                         : 0;
+                if ((outside_s || outside_r) && ts.first_outside.empty()) {
+                    ts.first_outside = where;
+                }
+                if (trace != nullptr && trace->side == side && trace->unum == u &&
+                    r.t >= trace->from && r.t <= trace->to) {
+                    const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
+                    char out[320];
+                    std::snprintf(out, sizeof(out),
+                                  "%5ld %-14s %-8s%s%s flips %d a %.4f body %+.0f | stamina %7.1f "
+                                  "est %7.1f [%7.1f %7.1f] | rec %.3f est %.3f [%.3f %.3f] | eff "
+                                  "%.3f est %.3f [%.3f %.3f]\n",
+                                  r.t, world.gameMode().toString().c_str(), stepKindName(st.kind),
+                                  st.kicked ? " k" : "", st.flagged ? " t" : "", st.flips,
+                                  st.accel.r(), st.body_after - st.body_before, true_stamina,
+                                  e.stamina.value, e.stamina.lo, e.stamina.hi, true_recovery,
+                                  e.recovery.value, e.recovery.lo, e.recovery.hi, true_effort,
+                                  e.effort.value, e.effort.lo, e.effort.hi);
+                    *trace->os << out;
+                }
+                const bool model_tired = e.recovery.hi < line - thr_margin;
+                const bool truly_tired = recovery_before < line - thr_margin;
+                if (model_tired && !truly_tired) {
+                    if (ts.false_tired++ == 0) {
+                        ts.first_false_tired = where;
+                    }
+                }
+                // Spells: a new one at every refresh (type change or a half's kick-off).
+                auto& spell_index = open[team][u - 1];
+                const long half = sp.actualHalfTime();
+                const long type_now = static_cast<long>(t.type.at(r.t));
+                // Cycles 1 .. half are the first half, and so on; extra time goes with the last.
+                const auto half_of = [&](long c) {
+                    return half > 0 ? std::min<long>((c - 1) / half, sp.nrNormalHalfs() - 1) : 0;
+                };
+                const bool new_half =
+                    spell_index >= 0 && half_of(ts.spells[spell_index].start) != half_of(r.t);
+                if (spell_index < 0 || type_now != last_type[team][u - 1] || new_half) {
+                    TiredSpell s;
+                    s.side = side;
+                    s.unum = u;
+                    s.start = r.t;
+                    ts.spells.push_back(s);
+                    spell_index = static_cast<int>(ts.spells.size()) - 1;
+                    last_type[team][u - 1] = type_now;
+                }
+                TiredSpell& s = ts.spells[spell_index];
+                if (truly_tired && s.truth < 0) {
+                    s.truth = r.t;
+                }
+                if (model_tired && truly_tired && s.model < 0) {
+                    s.model = r.t;
+                }
+            }
+        }
+    }
+    // Only the spells in which recovery fell count.
+    for (TeamScore& ts : score.teams) {
+        std::vector<TiredSpell> fell;
+        for (const TiredSpell& s : ts.spells) {
+            if (s.truth >= 0) {
+                fell.push_back(s);
+            }
+        }
+        ts.spells = std::move(fell);
+    }
+    return score;
+}
+
+inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
+    char line[512];
+    for (const TeamScore& t : c.teams) {
+        std::snprintf(line, sizeof(line),
+                      "%-14s %-6s %-8s stamina/max mean %.4f median %.4f p95 %.4f max %.4f | "
+                      "recovery within 0.01 %.3f | false tired %ld | found <=2 %.2f <=100 %.2f "
+                      "(%zu spells) | outside bounds: stamina %ld recovery %ld effort %ld\n",
+                      c.stem.c_str(), t.label.c_str(), c.truth_types ? "truth" : "analyzer",
+                      t.mean(), t.quantile(0.5), t.quantile(0.95), t.maximum(), t.recoveryShare(),
+                      t.false_tired, t.foundWithin(2), t.foundWithin(100), t.spells.size(),
+                      t.stamina_outside, t.recovery_outside, t.effort_outside);
+        os << line << "    mean error by player:";
+        for (int u = 0; u < rcsc::MAX_PLAYER; ++u) {
+            std::snprintf(
+                line, sizeof(line), " %d:%.3f", u + 1,
+                t.player_error_count[u] ? t.player_error_sum[u] / t.player_error_count[u] : 0.0);
+            os << line;
+        }
+        os << "\n";
+        for (const TiredSpell& s : t.spells) {
+            std::snprintf(
+                line, sizeof(line), "    %c%-2d from %5ld: truth %5ld, model %s\n", s.side, s.unum,
+                s.start, s.truth,
+                s.model < 0 ? "never" : std::to_string(s.model - s.truth).insert(0, "+").c_str());
+            os << line;
+        }
+        if (!t.first_false_tired.empty()) {
+            os << "    first false tired: " << t.first_false_tired << "\n";
+        }
+        if (!t.first_outside.empty()) {
+            os << "    first outside: " << t.first_outside << "\n";
+        }
+    }
+}
+
+}  // namespace testsupport
+
+#endif
