@@ -29,6 +29,8 @@ constexpr double kFullPowerSigmas = 2.0;
 constexpr double kParamTolerance = 1e-5;
 // The least change of velocity taken as a dash cut short by the stamina left.
 constexpr double kExhaustedAccel = 0.02;
+// What the printing of the views leaves of a full-power dash, relative.
+constexpr double kPowerPrintTolerance = 1e-3;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
@@ -466,7 +468,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
 
     // Best guess.
     p.point = a / unit;
-    if (p.point >= power_max - kFullPowerSigmas * noise_sd / unit) {
+    if (p.point >= power_max * (1.0 - kPowerPrintTolerance) - kFullPowerSigmas * noise_sd / unit) {
         p.point = power_max;
     }
 

@@ -1,0 +1,233 @@
+#include <rcsc/world/stamina_model.h>
+
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace rcsc {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One player of the default type stepped by the server's own rules (rcssserver 19: the two
+// legs' dash, the movement, the stamina update), without noise, so that every number the
+// model should find is known.
+struct SimPlayer {
+    Vector2D pos{-20.0, 10.0};
+    Vector2D vel;
+    double body = 0.0;  // degrees
+    double stamina = 8000.0;
+    double effort = 1.0;
+    double recovery = 1.0;
+    double capacity = 130600.0;
+
+    // A step with a dash of `power` at `dir` degrees off the body (power 0: no dash).
+    void step(double power, double dir = 0.0) {
+        const ServerParam& sp = ServerParam::i();
+        const PlayerType& t = *PlayerTypeSet::i().get(0);
+        if (power > 0.0) {
+            // Each leg asks for power / 2; the consumption is capped by what is left, and the
+            // legs are rescaled as the server does it (the second with the first's new share).
+            const double asked = power * 0.5;
+            double consumed = std::min(power, stamina + t.extraStamina());
+            const double left = consumed * asked / (asked + asked);
+            const double right = consumed * asked / (left + asked);
+            const double rate = dir == 0.0 ? 1.0 : 1.0 - 0.6 * std::fabs(dir) / 90.0;
+            const double unit = effort * rate * t.dashPowerRate();
+            const double a_left = unit * std::min(100.0, left * 2.0);
+            const double a_right = unit * std::min(100.0, right * 2.0);
+            const double angle = (body + dir) * kPi / 180.0;
+            const Vector2D accel =
+                Vector2D(std::cos(angle), std::sin(angle)) * (0.5 * (a_left + a_right));
+            body += (a_left - a_right) * std::cos(dir * kPi / 180.0) / (2.0 * t.playerSize()) *
+                    180.0 / kPi;
+            vel += accel;
+            stamina = std::max(0.0, stamina - consumed);
+        }
+        pos += vel;
+        vel *= t.playerDecay();
+        if (stamina <= sp.recoverDecThrValue()) {
+            recovery = std::max(sp.recoverMin(), recovery - sp.recoverDec());
+        }
+        if (stamina <= sp.effortDecThrValue()) {
+            effort = std::max(t.effortMin(), effort - sp.effortDec());
+        }
+        if (stamina >= sp.effortIncThrValue()) {
+            effort = std::min(t.effortMax(), effort + sp.effortInc());
+        }
+        const double inc =
+            std::min({recovery * t.staminaIncMax(), sp.staminaMax() - stamina, capacity});
+        stamina += inc;
+        capacity -= inc;
+    }
+
+    SeenPlayer seen() const {
+        SeenPlayer p;
+        p.unum = 7;
+        // As printed: 6 significant digits, the body in whole degrees.
+        p.pos = Vector2D(std::stod(fmt(pos.x)), std::stod(fmt(pos.y)));
+        p.vel = Vector2D(std::stod(fmt(vel.x)), std::stod(fmt(vel.y)));
+        p.body = std::round(body);
+        return p;
+    }
+    static std::string fmt(double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%g", v);
+        return buf;
+    }
+};
+
+class StaminaModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ServerParam::instance().setDefaults();
+        ServerParam::instance().parse("(server_param (player_rand 0))");
+        PlayerParam::instance().setDefaults();
+        PlayerTypeSet::instance().clear();
+        PlayerTypeSet::instance().resetDefaultType();
+        types[0].fill(Hetero_Default);
+        types[1].fill(Hetero_Default);
+        see(0, GameMode::BeforeKickOff);
+        model.refreshAll();  // the kick-off
+        see(0, GameMode::KickOff_);
+    }
+
+    // One view of our player 7 at `cycle`.
+    void see(long cycle, GameMode::Type mode = GameMode::PlayOn) {
+        MovementView view;
+        view.cycle = cycle;
+        view.mode = GameMode(mode, LEFT);
+        view.ball_pos = Vector2D(40.0, -30.0);
+        seen = player.seen();
+        view.players[0][6] = &seen;
+        model.update(view, types);
+    }
+
+    // `n` steps with the same dash, one view each.
+    void run(int n, double power, double dir = 0.0) {
+        for (int i = 0; i < n; ++i) {
+            player.step(power, dir);
+            see(++cycle);
+        }
+    }
+
+    const StaminaModel::Estimate& estimate() const { return model.estimate(0, 7); }
+
+    void expectKnownExactly(double tolerance) const {
+        const StaminaModel::Estimate& e = estimate();
+        EXPECT_NEAR(e.stamina.value, player.stamina, tolerance);
+        EXPECT_LE(e.stamina.lo, player.stamina + 1e-6);
+        EXPECT_GE(e.stamina.hi, player.stamina - 1e-6);
+        EXPECT_NEAR(e.recovery.value, player.recovery, 1e-9);
+        EXPECT_NEAR(e.effort.value, player.effort, 1e-9);
+    }
+
+    StaminaModel model;
+    StaminaModel::TypeIds types;
+    SimPlayer player;
+    SeenPlayer seen;
+    long cycle = 0;
+};
+
+TEST_F(StaminaModelTest, FollowsDashesOfEveryPowerAndDirectionExactly) {
+    run(30, 100.0);
+    expectKnownExactly(0.5);
+    run(20, 60.0, 45.0);
+    expectKnownExactly(0.5);
+    run(20, 0.0);  // at rest: the recovery alone
+    expectKnownExactly(0.5);
+    EXPECT_EQ(estimate().recovery.hi, 1.0);
+}
+
+TEST_F(StaminaModelTest, RecoveryFallsInTheStepsThatEndAtOrBelowTheThreshold) {
+    // Flat out until well past recover_dec_thr x stamina_max: the model counts the same
+    // steps as the server, and is sure of them (no noise here).
+    int steps = 0;
+    while (player.recovery > 0.98) {
+        player.step(100.0);
+        see(++cycle);
+        ++steps;
+        ASSERT_LT(steps, 400);
+        EXPECT_NEAR(estimate().recovery.value, player.recovery, 1e-9) << "step " << steps;
+    }
+    EXPECT_LT(estimate().recovery.hi, ServerParam::i().recoverInit() - 0.002);
+}
+
+TEST_F(StaminaModelTest, ABodyTurnedByADashMeansNoStaminaWasLeft) {
+    // Exhausted: the dash is cut short and the two legs' powers differ, which turns the body.
+    player.stamina = 30.0;
+    player.recovery = 0.7;
+    player.effort = 0.7;
+    model.forgetPlayer(0, 7);  // the model knows only the ranges now
+    see(++cycle);
+    player.step(100.0);
+    see(++cycle);
+    ASSERT_NE(player.seen().body, 0.0);
+    const StaminaModel::Estimate& e = estimate();
+    // After the dash nothing was left; the recovery step put back recovery x inc_max.
+    EXPECT_LE(e.stamina.lo, player.stamina + 1e-6);
+    EXPECT_GE(e.stamina.hi, player.stamina - 1e-6);
+    EXPECT_LE(e.stamina.hi, ServerParam::i().staminaIncMax() + 1e-6);
+}
+
+TEST_F(StaminaModelTest, WhatTheRefereeHidesWidensTheBoundsAndNotTheTruth) {
+    run(10, 100.0);
+    const double before_hi = estimate().stamina.hi;
+    // Put back onto the kicker's circle every step, its velocity zeroed: its dashes unseen.
+    for (int i = 0; i < 5; ++i) {
+        player.step(100.0);
+        // 9.45 m from the ball, a little further round each time.
+        const double angle = kPi + 0.01 * i;
+        player.pos = Vector2D(40.0, -30.0) + Vector2D(std::cos(angle), std::sin(angle)) * 9.45;
+        player.vel = Vector2D();
+        see(++cycle, GameMode::KickIn_);
+        const StaminaModel::Estimate& e = estimate();
+        EXPECT_EQ(model.lastStep(0, 7).kind, MovementStep::Kind::Placed);
+        EXPECT_LE(e.stamina.lo, player.stamina + 1e-6);
+        EXPECT_GE(e.stamina.hi, player.stamina - 1e-6);
+    }
+    EXPECT_GT(estimate().stamina.hi, before_hi);  // nothing surely spent, recovery added
+    // The best guess charged what the player was doing before: full power.
+    EXPECT_NEAR(estimate().stamina.value, player.stamina, 60.0);
+}
+
+TEST_F(StaminaModelTest, LostViewsAndRefreshes) {
+    run(20, 100.0);
+    // Three views lost: the cycle jumps by four.
+    for (int i = 0; i < 4; ++i) {
+        player.step(100.0);
+    }
+    cycle += 4;
+    see(cycle);
+    EXPECT_LE(estimate().stamina.lo, player.stamina + 1e-6);
+    EXPECT_GE(estimate().stamina.hi, player.stamina - 1e-6);
+    EXPECT_GT(estimate().stamina.hi - estimate().stamina.lo, 300.0);
+
+    // A substitution refreshes the player at once: exact again.
+    model.refreshPlayer(0, 7, Hetero_Default);
+    player.stamina = 8000.0;
+    player.recovery = 1.0;
+    player.effort = 1.0;
+    EXPECT_EQ(estimate().stamina.lo, 8000.0);
+    EXPECT_EQ(estimate().stamina.hi, 8000.0);
+    run(5, 100.0);
+    expectKnownExactly(0.5);
+}
+
+TEST_F(StaminaModelTest, UnknownPlayersAndNumbersGiveNothing) {
+    EXPECT_FALSE(model.estimate(1, 3).known);  // never seen
+    EXPECT_FALSE(model.estimate(0, 0).known);
+    EXPECT_FALSE(model.estimate(2, 1).known);
+    EXPECT_FALSE(model.estimate(0, 12).known);
+    model.refreshPlayer(5, 1, 0);  // ignored
+    model.forgetPlayer(-1, 1);
+    EXPECT_TRUE(model.estimate(0, 7).known);
+}
+
+}  // namespace
+}  // namespace rcsc

@@ -1,0 +1,56 @@
+// The stamina model over the real captures, scored against the game logs' truth: its bounds
+// hold and the tired-player rule is never wrong, for both teams, with the opponents' types as
+// the truth gives them and as the coach identifies them. The figures stamina_measure prints
+// are held to the levels they have reached, so that a change that loses accuracy shows.
+#include "tests/support/stamina_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+using testsupport::CaptureScore;
+using testsupport::TeamScore;
+
+class StaminaCapture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StaminaCapture, BoundsHoldAndNobodyIsCalledTiredWrongly) {
+    for (const bool truth_types : {true, false}) {
+        const CaptureScore score = testsupport::replayStamina(GetParam(), truth_types);
+        testsupport::printStaminaScore(std::cout, score);
+        for (const TeamScore& t : score.teams) {
+            SCOPED_TRACE(t.label + (truth_types ? ", truth types" : ", identified types"));
+            EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
+            EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
+            EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
+            EXPECT_EQ(t.effort_outside, 0);
+            EXPECT_GT(t.recovery_cycles, 10000);
+        }
+    }
+}
+
+// The levels reached on every capture (the targets, where these fall short of them,
+// are in the report of stamina_measure).
+TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
+    const CaptureScore score = testsupport::replayStamina(GetParam(), true);
+    for (const TeamScore& t : score.teams) {
+        SCOPED_TRACE(t.label);
+        EXPECT_LT(t.mean(), 0.15);
+        EXPECT_LT(t.quantile(0.5), 0.01);
+        EXPECT_GT(t.recoveryShare(), 0.70);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealServer, StaminaCapture,
+                         ::testing::Values("rcss19-ht200", "opp-s101", "stam-s411", "stam-s522"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 c = (c == '-') ? '_' : c;
+                             }
+                             return name;
+                         });
+
+}  // namespace
