@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,93 +89,122 @@ std::vector<int> ids(const Peer::Pool& pool) {
 class RankingTest : public ::testing::Test {
   protected:
     void SetUp() override { testsupport::resetParams(); }
+
+    // The types of the ranking cases, each made once: id, real top speed, cycles to reach
+    // it, stamina consumption at that speed.
+    static const rcsc::PlayerType& type(int id) {
+        struct Spec {
+            int id;
+            double speed;
+            int cycles;
+            double consumption;
+        };
+        static const Spec specs[] = {
+            // The worked example.
+            {0, 1.050, 9, 40.0},
+            {2, 1.200, 21, 35.0},
+            {4, 1.197, 18, 30.0},
+            {6, 1.191, 18, 24.0},
+            // A fast type, and slow ones of 101, 200 and exactly 100 cycles.
+            {1, 1.000, 12, 30.0},
+            {3, 1.020, 101, 30.0},
+            {5, 1.010, 200, 30.0},
+            {7, 1.030, 100, 30.0},
+            // The speed window: 9 exactly 0.01 below 8 as computed, 10 a hair further.
+            {8, 1.04, 20, 30.0},
+            {9, 1.04 - 0.01, 10, 30.0},
+            {10, std::nextafter(1.04 - 0.01, 0.0), 5, 30.0},
+            // 0.005 apart or more: ordered by speed.
+            {11, 1.005, 30, 30.0},
+            {12, 1.000, 15, 30.0},
+            {13, 0.998, 40, 30.0},
+            // Within the band, at equal cycles.
+            {14, 1.001, 15, 40.0},
+            {15, 1.003, 15, 20.0},
+            {16, 1.002, 15, 20.0},
+            // Not transitive: 17 goes before 18, 18 before 19, and 19 before 17.
+            {17, 1.000, 10, 30.0},
+            {18, 1.004, 12, 30.0},
+            {19, 1.008, 14, 30.0},
+        };
+        static std::map<int, rcsc::PlayerType> made;
+        auto it = made.find(id);
+        if (it == made.end()) {
+            for (const Spec& spec : specs) {
+                if (spec.id == id) {
+                    it = made.emplace(id, makeType(id, spec.speed, spec.cycles, spec.consumption))
+                             .first;
+                }
+            }
+        }
+        return it->second;
+    }
+
+    static Peer::Pool poolOf(const std::vector<int>& type_ids) {
+        Peer::Pool pool;
+        for (int id : type_ids) {
+            pool.push_back(&type(id));
+        }
+        return pool;
+    }
+
     SampleCoach coach;
 };
 
-TEST_F(RankingTest, WorkedExample) {
-    const rcsc::PlayerType t0 = makeType(0, 1.050, 9, 40.0);
-    const rcsc::PlayerType t2 = makeType(2, 1.200, 21, 35.0);
-    const rcsc::PlayerType t4 = makeType(4, 1.197, 18, 30.0);
-    const rcsc::PlayerType t6 = makeType(6, 1.191, 18, 24.0);
-    Peer::Pool pool{&t4, &t0, &t2, &t4, &t6};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 6);
-    EXPECT_EQ(ids(pool), (std::vector<int>{4, 4, 2, 0}));
-    // The fastest type lost for needing more cycles; the next pick is a type 4.
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 4);
-    EXPECT_EQ(ids(pool), (std::vector<int>{4, 2, 0}));
-}
-
-TEST_F(RankingTest, EdgeCases) {
-    const rcsc::PlayerType fast = makeType(1, 1.000, 12, 30.0);
-    const rcsc::PlayerType slow101 = makeType(2, 1.020, 101, 30.0);
-    const rcsc::PlayerType slow200 = makeType(3, 1.010, 200, 30.0);
-    const rcsc::PlayerType exactly100 = makeType(4, 1.030, 100, 30.0);
-
-    // Empty pool; a pool of one.
-    Peer::Pool pool;
-    EXPECT_EQ(Peer::getFastestType(coach, pool), rcsc::Hetero_Unknown);
-    EXPECT_TRUE(pool.empty());
-    pool = {&fast};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 1);
-    EXPECT_TRUE(pool.empty());
-
-    // k copies: k - 1 stay, and the same type can be chosen again.
-    pool = {&fast, &fast, &fast};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 1);
-    EXPECT_EQ(pool.size(), 2u);
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 1);
-
-    // Nothing below 100 cycles: nothing chosen, the pool kept, sorted fastest first. An entry
-    // of exactly 100 cycles met before any choice is not chosen either.
-    pool = {&slow200, &slow101, &exactly100};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), rcsc::Hetero_Unknown);
-    EXPECT_EQ(ids(pool), (std::vector<int>{4, 2, 3}));
-}
-
-TEST_F(RankingTest, SpeedWindowAndTieBreaks) {
-    // Exactly 0.01 below the chosen speed, as computed, is still examined.
-    const double top = 1.04;
-    const rcsc::PlayerType a = makeType(1, top, 20, 30.0);
-    const rcsc::PlayerType b = makeType(2, top - 0.01, 10, 30.0);
-    const rcsc::PlayerType c = makeType(3, std::nextafter(top - 0.01, 0.0), 5, 30.0);
-    Peer::Pool pool{&b, &a};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 2);
-    pool = {&c, &a};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 1);  // a hair further: the scan stops
-
-    // 0.005 apart: ordered by speed although the slower needs fewer cycles, so the slower is
-    // met second and still wins on cycles.
-    const rcsc::PlayerType quick = makeType(4, 1.005, 30, 30.0);
-    const rcsc::PlayerType nimble = makeType(5, 1.000, 15, 30.0);
-    const rcsc::PlayerType other = makeType(6, 0.998, 40, 30.0);
-    pool = {&other, &nimble, &quick};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 5);
-    EXPECT_EQ(ids(pool), (std::vector<int>{4, 6}));
-
-    // Within the band with equal cycles: the lower consumption, whichever order.
-    const rcsc::PlayerType thirsty = makeType(7, 1.001, 15, 40.0);
-    const rcsc::PlayerType frugal = makeType(8, 1.003, 15, 20.0);
-    for (Peer::Pool p : {Peer::Pool{&thirsty, &frugal}, Peer::Pool{&frugal, &thirsty}}) {
-        EXPECT_EQ(Peer::getFastestType(coach, p), 8);
+// Each pool in its input order, the type chosen and the entries left, in sorted order, all
+// worked out by hand from the ordering and the scan (a pool of at most 16 entries is sorted by
+// insertion).
+TEST_F(RankingTest, ChoosesAndLeavesAsWorkedOut) {
+    const struct {
+        const char* what;
+        std::vector<int> pool;
+        int chosen;
+        std::vector<int> left;
+    } cases[] = {
+        // 4 4 2 6 0 sorted; 6 wins on consumption within 0.01 of 4; the scan stops at 0.
+        {"the worked example", {4, 0, 2, 4, 6}, 6, {4, 4, 2, 0}},
+        {"the worked example, next pick", {4, 4, 2, 0}, 4, {4, 2, 0}},
+        {"an empty pool", {}, rcsc::Hetero_Unknown, {}},
+        {"a pool of one", {1}, 1, {}},
+        {"copies of the choice: one goes", {1, 1, 1}, 1, {1, 1}},
+        {"nothing below 100 cycles: kept, sorted", {5, 3, 7}, rcsc::Hetero_Unknown, {7, 3, 5}},
+        {"exactly 0.01 below the choice is still examined", {9, 8}, 9, {8}},
+        {"a hair further stops the scan", {10, 8}, 8, {10}},
+        {"0.005 apart: by speed, and the slower met second wins on cycles",
+         {13, 12, 11},
+         12,
+         {11, 13}},
+        {"equal cycles: the lower consumption", {14, 15}, 15, {14}},
+        {"equal cycles: the lower consumption, the other order", {15, 14}, 15, {14}},
+        {"equal consumption: the first in sorted order", {16, 15}, 16, {15}},
+        {"equal consumption: the first in sorted order, the other order", {15, 16}, 15, {16}},
+        // 19 goes before 17, then 18 before 19: 18 19 17. 18 is chosen, 19 passed over for
+        // more cycles, 17 chosen for fewer.
+        {"a chain that is not transitive", {17, 19, 18}, 17, {18, 19}},
+    };
+    for (const auto& c : cases) {
+        Peer::Pool pool = poolOf(c.pool);
+        EXPECT_EQ(Peer::getFastestType(coach, pool), c.chosen) << c.what;
+        EXPECT_EQ(ids(pool), c.left) << c.what;
     }
-    // On equal consumption the first in sorted order.
-    const rcsc::PlayerType twin = makeType(9, 1.002, 15, 20.0);
-    pool = {&twin, &frugal};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 9);
-    pool = {&frugal, &twin};
-    EXPECT_EQ(Peer::getFastestType(coach, pool), 8);
+}
 
-    // A chain that is not transitive (1.000 < 1.004 < 1.008 < 1.000 by the ordering) sorts
-    // without trouble, whatever the length of the pool.
-    const rcsc::PlayerType c1 = makeType(10, 1.000, 10, 30.0);
-    const rcsc::PlayerType c2 = makeType(11, 1.004, 12, 30.0);
-    const rcsc::PlayerType c3 = makeType(12, 1.008, 14, 30.0);
-    pool.clear();
+// Beyond the insertion sort's 16 entries: a chain that is not transitive is sorted within
+// the pool, which loses exactly the chosen entry.
+TEST_F(RankingTest, ALongNonTransitiveChainLosesOnlyTheChosenEntry) {
+    std::vector<int> chain;
     for (int i = 0; i < 40; ++i) {
-        pool.push_back(i % 3 == 0 ? &c1 : i % 3 == 1 ? &c3 : &c2);
+        chain.push_back(17 + i % 3);
     }
-    EXPECT_NE(Peer::getFastestType(coach, pool), rcsc::Hetero_Unknown);
-    EXPECT_EQ(pool.size(), 39u);
+    Peer::Pool pool = poolOf(chain);
+    const int chosen = Peer::getFastestType(coach, pool);
+    ASSERT_GE(chosen, 17);
+    ASSERT_LE(chosen, 19);
+    chain.erase(std::find(chain.begin(), chain.end(), chosen));
+    std::vector<int> left = ids(pool);
+    std::sort(chain.begin(), chain.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, chain);
 }
 
 // The coach's ranking (RealSpeedMaxCmp), for the reference sort below.
@@ -364,20 +394,23 @@ TEST(FirstSubstitution, StartsWhenTheStoppedCountPassesTen) {
         const std::vector<std::string> sent = s.viewAtZero(&out, &err);
         EXPECT_EQ(s.h.coach().world().time(), rcsc::GameTime(0, 11));
 
-        // The table: the header and one row per type.
-        const std::vector<std::string> err_lines = lines(err);
-        ASSERT_EQ(err_lines.size(), 19u) << err;
-        EXPECT_EQ(err_lines[0], "id speed step inc  power  stam  karea");
-        EXPECT_EQ(err_lines[1], " 0 1.000   6  45.0 100.0  55.0  1.085");
-        for (int id = 0; id < 18; ++id) {
-            const rcsc::PlayerType* t = rcsc::PlayerTypeSet::i().get(id);
-            char row[128];
-            std::snprintf(row, sizeof(row), " %d %.3f  %2d  %.1f %5.1f %5.1f  %.3f", id,
-                          t->realSpeedMax(), t->cyclesToReachMaxSpeed(), t->staminaIncMax(),
-                          t->getDashPowerToKeepMaxSpeed(t->effortMax()),
-                          t->getOneStepStaminaComsumption(), t->kickableArea());
-            EXPECT_EQ(err_lines[1 + id], row);
-        }
+        // The table: the header and one row per type of the capture, worked out from its
+        // player_type lines by the movement model (no type is capped by its speed limit, so
+        // holding the top speed takes full power).
+        EXPECT_EQ(
+            lines(err),
+            (std::vector<std::string>{
+                "id speed step inc  power  stam  karea",  " 0 1.000   6  45.0 100.0  55.0  1.085",
+                " 1 0.842   6  50.0 100.0  50.0  1.141",  " 2 0.817   5  46.7 100.0  53.3  1.052",
+                " 3 0.906   4  43.5 100.0  56.5  1.173",  " 4 1.040   6  44.9 100.0  55.1  0.986",
+                " 5 0.752   5  51.6 100.0  48.4  1.180",  " 6 0.875   6  47.6 100.0  52.4  1.182",
+                " 7 0.820   6  46.8 100.0  53.2  0.988",  " 8 1.031   6  42.2 100.0  57.8  1.020",
+                " 9 0.912   6  47.1 100.0  52.9  1.027",  " 10 0.874   7  46.8 100.0  53.2  1.064",
+                " 11 0.756   5  45.4 100.0  54.6  1.089", " 12 0.862   6  45.7 100.0  54.3  1.102",
+                " 13 0.834   5  48.6 100.0  51.4  1.018", " 14 0.833   5  48.7 100.0  51.3  0.988",
+                " 15 0.965   6  44.9 100.0  55.1  1.170", " 16 0.996   7  46.8 100.0  53.2  1.004",
+                " 17 0.937   6  45.1 100.0  54.9  1.040",
+            }));
 
         // The goalie first, then the fill order, each announced.
         const int order[] = {1, 11, 2, 3, 10, 9, 6, 4, 5, 7, 8};
@@ -679,27 +712,30 @@ TEST(TiredSubstitution, ThresholdIsTwoThousandthsBelowTheInitialRecovery) {
     EXPECT_EQ(out, "RecLeft coach: change player 3 to type " + std::to_string(type) + "\n");
 }
 
+// Types 0 .. 10 are our players', so 11 .. 17 are left. Ranked by hand from the capture's
+// types (see the table above): 16 (0.996, 7 cycles), 15 (0.965), 17 (0.937), then 12 (0.862)
+// before 11 (0.756).
 TEST(TiredSubstitution, TeammatesInTheirOrderWithinTheLimit) {
     const struct {
         const char* player_param;
-        std::vector<int> changed;
+        std::vector<std::pair<int, int>> changes;  // teammate, type
         const char* err;
     } cases[] = {
         // subs_max 3 (the default): all three, the first in uniform order gets the best.
-        {"", {2, 6, 9}, ""},
+        {"", {{2, 16}, {6, 15}, {9, 17}}, ""},
         // One substitution left: only the first.
-        {"(player_param (subs_max 1))", {2}, ""},
+        {"(player_param (subs_max 1))", {{2, 16}}, ""},
         // The limit reached in the middle of the loop.
-        {"(player_param (subs_max 2))", {2, 6}, ""},
+        {"(player_param (subs_max 2))", {{2, 16}, {6, 15}}, ""},
         // None left: nothing at all.
         {"(player_param (subs_max 0))", {}, ""},
         // Two usable types (11 and 12): the third tired teammate is passed over.
-        {"(player_param (player_types 13))", {2, 6}, ""},
+        {"(player_param (player_types 13))", {{2, 12}, {6, 11}}, ""},
         // No type left: nothing.
         {"(player_param (player_types 11))", {}, ""},
         // An available id without a record: one line for it, the others as usual.
         {"(player_param (player_types 19))",
-         {2, 6, 9},
+         {{2, 16}, {6, 15}, {9, 17}},
          "RecLeft coach: [1500, 0] : Could not get player type. id=18\n"},
     };
     for (const auto& c : cases) {
@@ -710,24 +746,15 @@ TEST(TiredSubstitution, TeammatesInTheirOrderWithinTheLimit) {
         }
         m.referee("corner_kick_r");
         std::string err;
-        const std::vector<std::string> sent = m.step(1500, nullptr, &err);
-        EXPECT_EQ(changedPlayers(sent), c.changed);
-        EXPECT_EQ(err, c.err);
-        if (c.changed.size() == 3) {
-            // Fastest first: the first tired teammate gets the pick of the three.
-            std::vector<int> types;
-            for (const std::string& s : sent) {
-                int unum = 0;
-                int type = 0;
-                testsupport::parseChangeCommand(s, unum, type);
-                types.push_back(type);
-            }
-            Peer::Pool pool;
-            for (int id : {types[0], types[1], types[2]}) {
-                pool.push_back(rcsc::PlayerTypeSet::i().get(id));
-            }
-            EXPECT_EQ(Peer::getFastestType(m.h.coach(), pool), types[0]);
+        std::vector<std::pair<int, int>> changes;
+        for (const std::string& s : m.step(1500, nullptr, &err)) {
+            int unum = 0;
+            int type = 0;
+            ASSERT_TRUE(testsupport::parseChangeCommand(s, unum, type)) << s;
+            changes.emplace_back(unum, type);
         }
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(err, c.err);
     }
 }
 
