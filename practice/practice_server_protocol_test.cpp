@@ -21,6 +21,23 @@ PracticeConfig quickConfig() {
     return c;
 }
 
+PracticeConfig synchConfig() {
+    PracticeConfig c = quickConfig();
+    c.synch = true;
+    return c;
+}
+
+// A practice server with its players on the field, and a coach connected with protocol 19.
+struct Connected {
+    explicit Connected(const PracticeConfig& config = quickConfig(), std::ostream* record = nullptr)
+        : server(config, record), coach(server) {
+        server.connectPlayers();
+        coach.send("(init Tavoraskel (version 19))");
+    }
+    PracticeServer server;
+    InProcessCoach coach;
+};
+
 TEST(PracticeServerInit, ChecksInTheServersOrderAndAnswersFromTheRightPort) {
     PracticeServer server(quickConfig());
     InProcessCoach coach(server);
@@ -85,10 +102,7 @@ TEST(PracticeServerInit, OldVersionsGetTheOldReplyAndUseTheInitPort) {
 }
 
 TEST(PracticeServerCommands, AnswerEveryCommandAsTheServerDoes) {
-    PracticeServer server(quickConfig());
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
+    Connected session;
     const struct {
         const char* command;
         std::vector<std::string> replies;
@@ -118,27 +132,25 @@ TEST(PracticeServerCommands, AnswerEveryCommandAsTheServerDoes) {
         {"(eye on)(look)", {"(ok eye on)"}},  // only the first command counts
     };
     for (const auto& c : cases) {
-        const std::size_t mark = coach.mark();
-        coach.send(c.command);
-        EXPECT_EQ(coach.textsSince(mark), c.replies) << c.command;
+        const std::size_t mark = session.coach.mark();
+        session.coach.send(c.command);
+        EXPECT_EQ(session.coach.textsSince(mark), c.replies) << c.command;
     }
     // Without its NUL a command is still executed, after a warning.
-    const std::size_t mark = coach.mark();
-    coach.send("(check_ball)", false);
-    EXPECT_EQ(coach.textsSince(mark),
+    const std::size_t mark = session.coach.mark();
+    session.coach.send("(check_ball)", false);
+    EXPECT_EQ(session.coach.textsSince(mark),
               (std::vector<std::string>{"(warning message_not_null_terminated)",
                                         "(ok check_ball 0 in_field)"}));
 }
 
 TEST(PracticeServerCommands, ChangePlayerTypeAnnouncesBeforeItReplies) {
-    PracticeServer server(quickConfig());
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    std::size_t mark = coach.mark();
-    coach.send("(change_player_type 4 7)");
-    EXPECT_EQ(coach.textsSince(mark), (std::vector<std::string>{"(change_player_type 4 7)",
-                                                                "(ok change_player_type 4 7)"}));
+    Connected session;
+    std::size_t mark = session.coach.mark();
+    session.coach.send("(change_player_type 4 7)");
+    EXPECT_EQ(
+        session.coach.textsSince(mark),
+        (std::vector<std::string>{"(change_player_type 4 7)", "(ok change_player_type 4 7)"}));
     // A coach connecting later learns the types already changed in its init burst.
     PracticeServer later(quickConfig());
     later.connectPlayers();
@@ -158,11 +170,8 @@ TEST(PracticeServerCommands, ChangePlayerTypeAnnouncesBeforeItReplies) {
 TEST(PracticeServerInit, CanSpeakAnotherVersionThanTheCoachAsked) {
     PracticeConfig config = quickConfig();
     config.force_version = 13;
-    PracticeServer server(config);
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    const auto burst = coach.textsSince(0);
+    Connected session(config);
+    const auto burst = session.coach.textsSince(0);
     const auto type0 = std::find_if(burst.begin(), burst.end(), [](const std::string& m) {
         return m.rfind("(player_type (id 0)", 0) == 0;
     });
@@ -175,71 +184,56 @@ TEST(PracticeServerInit, CanSpeakAnotherVersionThanTheCoachAsked) {
 }
 
 TEST(PracticeServerCycles, SendViewsWhileTheEyeIsOnAndWaitForDoneInSynchMode) {
-    PracticeConfig config = quickConfig();
-    config.synch = true;
-    PracticeServer server(config);
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    std::size_t mark = coach.mark();
-    coach.runCycle();
-    for (const std::string& m : coach.textsSince(mark)) {
+    Connected session(synchConfig());
+    std::size_t mark = session.coach.mark();
+    session.coach.runCycle();
+    for (const std::string& m : session.coach.textsSince(mark)) {
         EXPECT_NE(m.rfind("(see_global", 0), 0u);  // the eye starts off
         EXPECT_NE(m, "(think)");
     }
-    EXPECT_FALSE(server.waitingForDone());
-    coach.send("(eye on)");
-    mark = coach.mark();
-    coach.runCycle(false);
-    const auto cycle = coach.textsSince(mark);
+    EXPECT_FALSE(session.server.waitingForDone());
+    session.coach.send("(eye on)");
+    mark = session.coach.mark();
+    session.coach.runCycle(false);
+    const auto cycle = session.coach.textsSince(mark);
     ASSERT_GE(cycle.size(), 2u);
     EXPECT_EQ(cycle[cycle.size() - 2].rfind("(see_global 0 ", 0), 0u);
     EXPECT_EQ(cycle.back(), "(think)");
-    EXPECT_TRUE(server.waitingForDone());
-    coach.send("(look)");
-    EXPECT_TRUE(server.waitingForDone());
-    coach.send("(done)");
-    EXPECT_FALSE(server.waitingForDone());
+    EXPECT_TRUE(session.server.waitingForDone());
+    session.coach.send("(look)");
+    EXPECT_TRUE(session.server.waitingForDone());
+    session.coach.send("(done)");
+    EXPECT_FALSE(session.server.waitingForDone());
 }
 
 TEST(PracticeServerCycles, GiveUpOnACoachThatStopsAnswering) {
-    PracticeConfig config = quickConfig();
-    config.synch = true;
-    PracticeServer server(config);
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    coach.send("(eye on)");
-    coach.runUntil([&] { return server.match().time() > 0; });
+    Connected session(synchConfig());
+    session.coach.send("(eye on)");
+    session.coach.runUntil([&] { return session.server.match().time() > 0; });
     for (int i = 0; i < 20; ++i) {
-        coach.runCycle(false);
-        server.noteMissedDone();
-        ASSERT_FALSE(server.over()) << i;
+        session.coach.runCycle(false);
+        session.server.noteMissedDone();
+        ASSERT_FALSE(session.server.over()) << i;
     }
-    coach.runCycle(false);
-    server.noteMissedDone();
-    EXPECT_TRUE(server.over());
+    session.coach.runCycle(false);
+    session.server.noteMissedDone();
+    EXPECT_TRUE(session.server.over());
 }
 
 TEST(PracticeServerCycles, DropTheCoachWhenItsSocketFails) {
-    PracticeServer server(quickConfig());
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    server.noteCoachUnreachable();
-    EXPECT_EQ(server.coachLink(), Link::Gone);
-    const std::size_t mark = coach.mark();
-    coach.sendToInitPort("(init Tavoraskel (version 19))");
-    EXPECT_EQ(coach.textsSince(mark), std::vector<std::string>{"(error connection_failed)"});
+    Connected session;
+    session.server.noteCoachUnreachable();
+    EXPECT_EQ(session.server.coachLink(), Link::Gone);
+    const std::size_t mark = session.coach.mark();
+    session.coach.sendToInitPort("(init Tavoraskel (version 19))");
+    EXPECT_EQ(session.coach.textsSince(mark),
+              std::vector<std::string>{"(error connection_failed)"});
 }
 
 // Whatever arrives, the server answers with one line or not at all, and keeps going.
 TEST(PracticeServerRobustness, SurvivesRandomDatagrams) {
-    PracticeServer server(quickConfig());
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    coach.send("(eye on)");
+    Connected session;
+    session.coach.send("(eye on)");
     std::mt19937 rng(3);
     const std::vector<std::string> seeds = {"(change_player_type 3 4)",
                                             "(team_graphic (0 0 \"8 8 1 1\" \"a c #000000\"",
@@ -259,34 +253,30 @@ TEST(PracticeServerRobustness, SurvivesRandomDatagrams) {
         if (text.find("(bye") != std::string::npos) {
             continue;  // a coach that leaves is gone; that is tested elsewhere
         }
-        const std::size_t mark = coach.mark();
-        coach.sendFrom(InProcessCoach::kSelf,
-                       rng() % 4 == 0 ? ServerSocket::Init : ServerSocket::Coach, text,
-                       rng() % 2 == 0);
-        for (const std::string& reply : coach.textsSince(mark)) {
+        const std::size_t mark = session.coach.mark();
+        session.coach.sendFrom(InProcessCoach::kSelf,
+                               rng() % 4 == 0 ? ServerSocket::Init : ServerSocket::Coach, text,
+                               rng() % 2 == 0);
+        for (const std::string& reply : session.coach.textsSince(mark)) {
             ASSERT_FALSE(reply.empty());
             ASSERT_EQ(reply.front(), '(');
         }
         if (i % 10 == 0) {
-            coach.runCycle();
+            session.coach.runCycle();
         }
     }
-    EXPECT_EQ(server.coachLink(), Link::Connected);
+    EXPECT_EQ(session.server.coachLink(), Link::Connected);
 }
 
 TEST(PracticeServerRecord, HoldsTheDatagramsTheTruthAndTheEnd) {
     std::ostringstream record;
-    PracticeConfig config = quickConfig();
-    PracticeServer server(config, &record);
-    server.connectPlayers();
-    InProcessCoach coach(server);
-    coach.send("(init Tavoraskel (version 19))");
-    coach.send("(eye on)");
-    coach.send(
+    Connected session(quickConfig(), &record);
+    session.coach.send("(eye on)");
+    session.coach.send(
         "(team_graphic (1 2 \"8 8 1 1\" \"a c #000000\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" "
         "\"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\"))");
-    coach.send("(change_player_type 3 9)");
-    coach.runUntil([&] { return server.over(); });
+    session.coach.send("(change_player_type 3 9)");
+    session.coach.runUntil([&] { return session.server.over(); });
 
     std::istringstream lines(record.str());
     std::string line;
@@ -326,7 +316,7 @@ TEST(PracticeServerRecord, HoldsTheDatagramsTheTruthAndTheEnd) {
     EXPECT_TRUE(typed_at_kick_off);
     EXPECT_EQ(last["event"], "end");
     EXPECT_EQ(last["reason"], "time_over");
-    EXPECT_EQ(last["score_l"], server.match().score(rcsc::LEFT));
+    EXPECT_EQ(last["score_l"], session.server.match().score(rcsc::LEFT));
 }
 
 }  // namespace
