@@ -19,7 +19,7 @@
 #include "Tavoraskel_coach.h"
 
 #include "tests/support/fixtures.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -143,7 +143,7 @@ class CountingSink : public std::streambuf {
 // stops sending a tile once it has been taken, as in a real match. (The capture's replies
 // answer the recording coach's own tiles, not ours.) Nothing else the coach sent is answered
 // beyond what the capture holds.
-void answerTiles(testsupport::InProcessCoach<SampleCoach>& coach) {
+void answerTiles(testsupport::ServerlessCoach<SampleCoach>& coach) {
     for (const std::string& command : coach.takeSent()) {
         int x = 0;
         int y = 0;
@@ -191,7 +191,7 @@ void BM_MatchCycle(benchmark::State& state, const std::string& capture,
     for (auto _ : state) {
         state.PauseTiming();
         testsupport::resetParams();
-        auto coach = std::make_unique<testsupport::InProcessCoach<SampleCoach>>();
+        auto coach = std::make_unique<testsupport::ServerlessCoach<SampleCoach>>();
         if (!coach->start({"--team_name", m.team_name})) {
             state.SkipWithError("the coach did not start");
             break;

@@ -18,7 +18,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/number_mutator.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     testsupport::resetParams();
-    testsupport::InProcessCoach<SampleCoach> coach;
+    testsupport::ServerlessCoach<SampleCoach> coach;
     if (!coach.start(args)) {
         std::abort();  // the fixed command line is valid: the coach must start
     }

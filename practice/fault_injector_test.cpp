@@ -1,6 +1,6 @@
 #include "practice/fault_injector.h"
 
-#include "practice/in_process_coach.h"
+#include "practice/scripted_coach.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -105,7 +105,7 @@ TEST(FaultInjection, LeavesTheInitBurstAndTheMatchAlone) {
         config.foreign = foreign;
         PracticeServer server(config, record);
         server.connectPlayers();
-        InProcessCoach coach(server);
+        ScriptedCoach coach(server);
         coach.send("(init Tavoraskel (version 19))");
         const auto burst = coach.textsSince(0);
         EXPECT_EQ(burst.size(), 1u + 2u + 18u + 11u);

@@ -2,7 +2,7 @@
 // whole match (tired players late in each half, the sparring coach's changes).
 #include "practice/match.h"
 
-#include "practice/in_process_coach.h"
+#include "practice/scripted_coach.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -90,7 +90,7 @@ TEST_F(MatchTest, ASubstitutionRefreshesThePlayer) {
 }
 
 TEST_F(MatchTest, EveryNormalHalfStartsFresh) {
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     ASSERT_TRUE(coach.runUntil([&] { return match.time() > 100; }));
     SimPlayer& p = match.player(RIGHT, 5);
     stepDashing(p, 300);
@@ -117,7 +117,7 @@ TEST(MatchStamina, SeveralOfOurPlayersTireInTimeForTheCoach) {
         c.kick_off_wait = 5;
         PracticeServer server(c);
         server.connectPlayers();
-        InProcessCoach coach(server);
+        ScriptedCoach coach(server);
         const long normal = server.match().normalTime();
         const long check = half_time > 100 ? normal - 500 : normal - 60;
         ASSERT_TRUE(coach.runUntil([&] { return server.match().time() >= check; }));
@@ -137,7 +137,7 @@ TEST(OpponentCoach, TypesItsTeamThenSubstitutesLateAtStoppages) {
     std::ostringstream record;
     PracticeServer server(c, &record);
     server.connectPlayers();
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     coach.send("(init Tavoraskel (version 19))");
     coach.runUntil([&] { return server.over(); });
 
@@ -249,7 +249,7 @@ TEST(MatchExtraTime, FollowsADrawnNormalTime) {
     c.seed = 1;
     PracticeServer server(c);
     server.connectPlayers();
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     coach.send("(init Tavoraskel (version 19))");
     Match& match = server.match();
     ASSERT_TRUE(coach.runUntil([&] { return match.time() == 199; }));

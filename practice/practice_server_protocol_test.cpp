@@ -1,6 +1,6 @@
 // The connection rules and command handling of the practice server, in process.
-#include "practice/in_process_coach.h"
 #include "practice/practice_server.h"
+#include "practice/scripted_coach.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,46 +35,45 @@ struct Connected {
         coach.send("(init Tavoraskel (version 19))");
     }
     PracticeServer server;
-    InProcessCoach coach;
+    ScriptedCoach coach;
 };
 
 TEST(PracticeServerInit, ChecksInTheServersOrderAndAnswersFromTheRightPort) {
     PracticeServer server(quickConfig());
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     const Endpoint other{0x7f000001u, 40001};
     auto initFrom = [&](const Endpoint& from, const std::string& text) {
         const std::size_t mark = coach.received().size();
         const std::size_t others = coach.others().size();
         coach.sendFrom(from, ServerSocket::Init, text);
-        if (from == InProcessCoach::kSelf) {
+        if (from == ScriptedCoach::kSelf) {
             return coach.received().size() > mark ? coach.received()[mark].text : "";
         }
         return coach.others().size() > others ? coach.others()[others].text : "";
     };
 
     // No player yet: the server does not know the team.
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel (version 19))"),
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel (version 19))"),
               "(error no_such_team)");
     server.connectPlayers();
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Nobody (version 19))"),
-              "(error no_such_team)");
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Sparring (version 19))"),
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Nobody (version 19))"), "(error no_such_team)");
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Sparring (version 19))"),
               "(error already_have_coach)");
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel)"), "(error illegal_command_form)");
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel (version 20))"),
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel)"), "(error illegal_command_form)");
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel (version 20))"),
               "(error illegal_client_version)");
     EXPECT_EQ(coach.received().back().socket, ServerSocket::Init);
     EXPECT_EQ(server.coachLink(), Link::None);
 
     // A rejected version may simply be retried.
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel (version 19))"), "(init l ok)");
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel (version 19))"), "(init l ok)");
     EXPECT_EQ(coach.received().back().socket, ServerSocket::Coach);
     ASSERT_EQ(server.coachLink(), Link::Connected);
 
     // A second coach is refused, by the init port; the first one is told to use its port.
     EXPECT_EQ(initFrom(other, "(init Tavoraskel (version 19))"), "(error already_have_coach)");
     EXPECT_EQ(coach.others().back().socket, ServerSocket::Init);
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel (version 19))"),
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel (version 19))"),
               "(error only_init_allowed_on_init_port)");
     EXPECT_EQ(coach.received().back().socket, ServerSocket::Coach);
 
@@ -83,7 +82,7 @@ TEST(PracticeServerInit, ChecksInTheServersOrderAndAnswersFromTheRightPort) {
     coach.send("(bye)");
     EXPECT_EQ(coach.mark(), mark);
     EXPECT_EQ(server.coachLink(), Link::Gone);
-    EXPECT_EQ(initFrom(InProcessCoach::kSelf, "(init Tavoraskel (version 19))"),
+    EXPECT_EQ(initFrom(ScriptedCoach::kSelf, "(init Tavoraskel (version 19))"),
               "(error connection_failed)");
     EXPECT_EQ(initFrom(other, "(init Tavoraskel (version 20))"), "(error connection_failed)");
 }
@@ -91,7 +90,7 @@ TEST(PracticeServerInit, ChecksInTheServersOrderAndAnswersFromTheRightPort) {
 TEST(PracticeServerInit, OldVersionsGetTheOldReplyAndUseTheInitPort) {
     PracticeServer server(quickConfig());
     server.connectPlayers();
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     coach.sendToInitPort("(init Tavoraskel (version 5))");
     ASSERT_FALSE(coach.received().empty());
     EXPECT_EQ(coach.received().front().text, "(init ok)");
@@ -156,7 +155,7 @@ TEST(PracticeServerCommands, ChangePlayerTypeAnnouncesBeforeItReplies) {
     later.connectPlayers();
     later.match().changePlayerType(rcsc::LEFT, 4, 7, "coach");
     later.match().changePlayerType(rcsc::RIGHT, 9, 2, "opponent_coach");
-    InProcessCoach late(later);
+    ScriptedCoach late(later);
     late.send("(init Tavoraskel (version 19))");
     const auto burst = late.textsSince(0);
     const auto own = std::find(burst.begin(), burst.end(), "(change_player_type 4 7)");
@@ -254,7 +253,7 @@ TEST(PracticeServerRobustness, SurvivesRandomDatagrams) {
             continue;  // a coach that leaves is gone; that is tested elsewhere
         }
         const std::size_t mark = session.coach.mark();
-        session.coach.sendFrom(InProcessCoach::kSelf,
+        session.coach.sendFrom(ScriptedCoach::kSelf,
                                rng() % 4 == 0 ? ServerSocket::Init : ServerSocket::Coach, text,
                                rng() % 2 == 0);
         for (const std::string& reply : session.coach.textsSince(mark)) {

@@ -1,7 +1,7 @@
 // The practice server held to the real server: its init burst, its replies and the shapes
 // of its per-cycle messages against the captures of rcssserver 19.
 #include "practice/practice_server.h"
-#include "practice/in_process_coach.h"
+#include "practice/scripted_coach.h"
 
 #include "tests/support/fixtures.h"
 
@@ -90,7 +90,7 @@ TEST_P(InitBurstTest, MatchesTheRealServerEntryByEntry) {
 
     PracticeServer server(configLike(real_server));
     server.connectTeam(rcsc::LEFT);
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     coach.send("(init RecLeft (version " + std::to_string(version) + "))");
     const std::vector<std::string> ours = coach.textsSince(0);
     ASSERT_FALSE(ours.empty());
@@ -244,7 +244,7 @@ TEST(PracticeServerReplies, AreTheRealServersForTheCommandsOfACapturedMatch) {
     config.kick_off_wait = 30;
     config.game_over_wait = 10;
     PracticeServer server(config);
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     // As in the capture, the coach arrives while only its own team is on the field.
     server.connectTeam(rcsc::LEFT);
     coach.send("(init RecLeft (version 19))");
@@ -364,7 +364,7 @@ class ClockTest : public ::testing::Test {
         config.kick_off_wait = 30;
         config.game_over_wait = 10;
         PracticeServer server(config);
-        InProcessCoach coach(server);
+        ScriptedCoach coach(server);
         server.connectPlayers();
         coach.send("(init RecLeft (version 19))");
         coach.send("(eye on)");
@@ -423,7 +423,7 @@ TEST(PlayersSay, OffSilencesEveryPlayerButKeepsTheClangDeclarations) {
         config.game_over_wait = 1;
         config.players_say = say;
         PracticeServer server(config);
-        InProcessCoach coach(server);
+        ScriptedCoach coach(server);
         server.connectPlayers();
         coach.send("(init Tavoraskel (version 19))");
         coach.send("(eye on)");

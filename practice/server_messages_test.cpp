@@ -1,8 +1,8 @@
 // The shapes of the practice server's per-cycle messages against the real server's.
 #include "practice/server_messages.h"
 
-#include "practice/in_process_coach.h"
 #include "practice/number_format.h"
+#include "practice/scripted_coach.h"
 
 #include "tests/support/fixtures.h"
 
@@ -51,7 +51,7 @@ std::vector<std::string> ourMessages(int version, int cycles) {
     config.synch = true;
     config.kick_off_wait = 5;
     PracticeServer server(config);
-    InProcessCoach coach(server);
+    ScriptedCoach coach(server);
     server.connectPlayers();
     coach.send("(init Tavoraskel (version " + std::to_string(version) + "))");
     coach.send("(eye on)");

@@ -10,7 +10,7 @@
 #include "practice/param_table.h"
 #include "practice/player_type_table.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 #include "tests/support/xpm_image.h"
 
 #include "team_logo.xpm"
@@ -43,7 +43,7 @@ struct SampleCoachTestPeer {
 namespace {
 
 using Peer = SampleCoachTestPeer;
-using Harness = testsupport::InProcessCoach<SampleCoach>;
+using Harness = testsupport::ServerlessCoach<SampleCoach>;
 
 // ---------------------------------------------------------------------------------------
 // Ranking of player types

@@ -5,7 +5,7 @@
 #include <rcsc/param/server_param.h>
 
 #include "tests/support/fixtures.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ class RecordingCoach : public CoachAgent {
     }
 };
 
-using Harness = testsupport::InProcessCoach<RecordingCoach>;
+using Harness = testsupport::ServerlessCoach<RecordingCoach>;
 
 // Feeds a whole capture: what the server sent, and the type changes the recorded coach asked
 // for (so that the server's replies find their requests). In synchronous mode the server

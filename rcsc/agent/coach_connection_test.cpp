@@ -4,7 +4,7 @@
 #include <rcsc/net/basic_client.h>
 
 #include "tests/support/fixtures.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 #include "tests/support/udp_peer.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include <rcsc/param/player_type_set.h>
 #include <rcsc/param/server_param.h>
 
-#include "practice/in_process_coach.h"
 #include "practice/match.h"
 #include "practice/practice_server.h"
+#include "practice/scripted_coach.h"
 #include "tests/support/identification_replay.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ MatchResult playMatch(std::uint32_t seed) {
     config.kick_off_wait = 30;
     config.game_over_wait = 10;
     practice::PracticeServer server(config);
-    practice::InProcessCoach coach(server);
+    practice::ScriptedCoach coach(server);
     server.connectPlayers();
     coach.send("(init " + config.team_l + " (version 19))");
     coach.send("(eye on)");
@@ -46,7 +46,7 @@ MatchResult playMatch(std::uint32_t seed) {
         });
     std::size_t next = 0;
     const auto drain = [&] {
-        const std::vector<practice::InProcessCoach::Received>& got = coach.received();
+        const std::vector<practice::ScriptedCoach::Received>& got = coach.received();
         for (; next < got.size(); ++next) {
             replay.take(got[next].text);
         }

@@ -1,6 +1,6 @@
-// A coach that talks to a PracticeServer in the same process, for tests.
-#ifndef PRACTICE_IN_PROCESS_COACH_H
-#define PRACTICE_IN_PROCESS_COACH_H
+// A coach played by a test script, talking to a PracticeServer in the same process.
+#ifndef PRACTICE_SCRIPTED_COACH_H
+#define PRACTICE_SCRIPTED_COACH_H
 
 #include "practice/practice_server.h"
 
@@ -12,15 +12,17 @@ namespace practice {
 
 // Drives a PracticeServer without sockets: what the coach sends goes to receive(), what
 // the server sends to the coach's address is collected in order (without its NUL). The
-// coach sits at 127.0.0.1:40000; other senders can be simulated with sendFrom().
-class InProcessCoach {
+// coach sits at 127.0.0.1:40000; other senders can be simulated with sendFrom(). There is
+// no coach logic here: a test says what the coach sends (testsupport::ServerlessCoach runs
+// the real one).
+class ScriptedCoach {
   public:
     struct Received {
         ServerSocket socket;
         std::string text;
     };
 
-    explicit InProcessCoach(PracticeServer& server) : M_server(server) {}
+    explicit ScriptedCoach(PracticeServer& server) : M_server(server) {}
 
     // A datagram to the coach's own socket (or the init port), NUL-terminated by default.
     void send(const std::string& text, bool nul = true) {

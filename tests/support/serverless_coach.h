@@ -1,6 +1,7 @@
-// Running a coach in-process, fed with server text, for tests and benchmarks.
-#ifndef TESTS_SUPPORT_IN_PROCESS_COACH_H
-#define TESTS_SUPPORT_IN_PROCESS_COACH_H
+// A real coach without a server: run in process, fed with server text, for tests and
+// benchmarks.
+#ifndef TESTS_SUPPORT_SERVERLESS_COACH_H
+#define TESTS_SUPPORT_SERVERLESS_COACH_H
 
 #include <rcsc/net/basic_client.h>
 
@@ -15,11 +16,12 @@
 namespace testsupport {
 
 // A coach of class `Coach` (constructible without arguments, with a public
-// processMessage()) whose client keeps the commands instead of sending them.
+// processMessage()) whose client keeps the commands instead of sending them. Not to be
+// confused with practice::ScriptedCoach, a script that plays a coach to the practice server.
 template <class Coach>
-class InProcessCoach {
+class ServerlessCoach {
   public:
-    InProcessCoach() : M_coach(new Coach) { M_client.setMode(rcsc::BasicClient::Mode::InProcess); }
+    ServerlessCoach() : M_coach(new Coach) { M_client.setMode(rcsc::BasicClient::Mode::InProcess); }
 
     // init() with the program name and `args`; the init command is among sent() after it.
     bool start(const std::vector<std::string>& args = {}) {
