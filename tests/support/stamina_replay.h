@@ -8,7 +8,7 @@
 #include <rcsc/world/stamina_model.h>
 
 #include "tests/support/fixtures.h"
-#include "tests/support/in_process_coach.h"
+#include "tests/support/serverless_coach.h"
 
 #include <nlohmann/json.hpp>
 
@@ -224,7 +224,7 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
         players[key] = std::move(t);
     }
 
-    InProcessCoach<WatchingCoach> coach;
+    ServerlessCoach<WatchingCoach> coach;
     coach.start({"--team_name", truth["teams"]["l"].get<std::string>()});
     char our_side = 'l';
     std::map<long, long> seen_of;
