@@ -133,19 +133,21 @@ TEST(Package, HoldsWhatTheInstallHoldsUnderUsrAndNeedsOnlyTheCLibrary) {
     const std::string depends = trim(run(TAVORASKEL_DPKG_DEB, {"-f", deb, "Depends"}));
     EXPECT_TRUE(std::regex_match(depends, std::regex(R"(libc6 \(>= [0-9.]+\))"))) << depends;
 
+    // dpkg wants ldconfig and start-stop-daemon on the PATH, which a user's may not have.
+    const char* path = ::getenv("PATH");
+    ::setenv("PATH", (std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
     const std::string root = dir / "root";
     fs::create_directories(root + "/var/lib/dpkg/info");
     fs::create_directories(root + "/var/lib/dpkg/updates");
     std::ofstream(root + "/var/lib/dpkg/status");
     // Its own database knows no libc6: --force-depends. --force-not-root: CI may not be root.
-    const std::vector<std::string> dpkg = {"--root=" + root, "--force-not-root", "--force-depends"};
-    std::vector<std::string> args = dpkg;
-    args.insert(args.end(), {"-i", deb});
-    run(TAVORASKEL_DPKG, args);
+    const auto dpkg = [&root](const std::string& action, const std::string& what) {
+        run(TAVORASKEL_DPKG,
+            {"--root=" + root, "--force-not-root", "--force-depends", action, what});
+    };
+    dpkg("-i", deb);
     expectUsage(root + "/usr/bin/tavoraskel_coach");
-    args = dpkg;
-    args.insert(args.end(), {"-r", "tavoraskel-coach"});
-    run(TAVORASKEL_DPKG, args);
+    dpkg("-r", "tavoraskel-coach");
     EXPECT_FALSE(fs::exists(root + "/usr"));
 }
 
