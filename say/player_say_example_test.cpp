@@ -5,6 +5,7 @@
 #include "tests/support/body_sense.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/game_log.h"
 
 #include <rcsc/audio/say_message_dispatcher.h>
 
@@ -51,31 +52,30 @@ TEST(PlayerSayExample, TellsTheCoachTheRecoveryTheServerHeld) {
     rcsc::SayMessageDispatcher dispatcher;
     dispatcher.add(boost::make_shared<rcsc::StaminaMessageParser>(memory));
     dispatcher.add(boost::make_shared<rcsc::RecoveryMessageParser>(memory));
+    const testsupport::GameLog game_log = testsupport::readGameLog(std::string(MATCH) + ".rcg.gz");
     int players = 0;
     int tired_steps = 0;
-    for (char side : {'l', 'r'}) {
-        for (int unum = 1; unum <= 11; ++unum) {
-            const testsupport::PlayerBodyLog log =
-                testsupport::readPlayerBodyLog(std::string(MATCH) + ".rcg.gz", side, unum);
-            if (log.types.size() != 1) {
-                continue;  // the example does not follow a change of type
-            }
-            ++players;
-            const std::vector<std::string> says = runExample(log, half_cycles);
-            ASSERT_EQ(says.size(), log.steps.size()) << side << unum;
-            for (std::size_t i = 0; i < says.size(); ++i) {
-                const testsupport::BodyStep& step = log.steps[i];
-                const std::string where = std::string(1, side) + std::to_string(unum) + " at " +
-                                          std::to_string(step.time) + ": " + says[i];
-                ASSERT_EQ(says[i].rfind("(say ", 0), 0u) << where;
-                const std::string text = says[i].substr(5, says[i].size() - 6);
-                ASSERT_TRUE(dispatcher.dispatch(unum, text, rcsc::GameTime(step.time, 0))) << where;
-                ASSERT_NEAR(memory->latestRecovery(unum)->value, step.recovery, 1e-6) << where;
-                const double stamina = memory->latestStamina(unum)->value * 8000.0;
-                ASSERT_GE(stamina, step.stamina - 1e-6) << where;
-                ASSERT_LE(stamina, step.stamina + 1.6 + 1e-6) << where;
-                tired_steps += step.recovery < 0.998;
-            }
+    for (std::size_t index = 0; index < 22; ++index) {
+        const testsupport::PlayerBodyLog log = testsupport::readPlayerBodyLog(game_log, index);
+        if (log.types.size() != 1) {
+            continue;  // the example does not follow a change of type
+        }
+        ++players;
+        const int unum = static_cast<int>(index % 11) + 1;
+        const std::vector<std::string> says = runExample(log, half_cycles);
+        ASSERT_EQ(says.size(), log.steps.size()) << index;
+        for (std::size_t i = 0; i < says.size(); ++i) {
+            const testsupport::LogPlayer& step = *log.steps[i];
+            const std::string where = "player " + std::to_string(index) + " at " +
+                                      std::to_string(log.times[i]) + ": " + says[i];
+            ASSERT_EQ(says[i].rfind("(say ", 0), 0u) << where;
+            const std::string text = says[i].substr(5, says[i].size() - 6);
+            ASSERT_TRUE(dispatcher.dispatch(unum, text, rcsc::GameTime(log.times[i], 0))) << where;
+            ASSERT_NEAR(memory->latestRecovery(unum)->value, step.recovery, 1e-6) << where;
+            const double stamina = memory->latestStamina(unum)->value * 8000.0;
+            ASSERT_GE(stamina, step.stamina - 1e-6) << where;
+            ASSERT_LE(stamina, step.stamina + 1.6 + 1e-6) << where;
+            tired_steps += step.recovery < 0.998;
         }
     }
     EXPECT_GE(players, 15);

@@ -3,32 +3,27 @@
 #ifndef TESTS_SUPPORT_BODY_SENSE_H
 #define TESTS_SUPPORT_BODY_SENSE_H
 
+#include "tests/support/game_log.h"
+
 #include <string>
 #include <vector>
 
 namespace testsupport {
 
-// One step of the player: its (s STAMINA EFFORT RECOVERY CAPACITY) in the show line of `time`.
-struct BodyStep {
-    long time = 0;
-    double stamina = 0.0;
-    double recovery = 0.0;
-};
-
 struct PlayerBodyLog {
     std::vector<int> types;        // every type the player had, in order
     double stamina_inc_max = 0.0;  // of its first type
     // What the player heard, one message a line: "(sense_body T (view_mode high normal)
-    // (stamina S E C) ...)" for every show line, S E C as the game log writes them (the server
-    // writes both the same way), and "(hear T referee kick_off_X)" where the referee called a
-    // kick-off (the log shows the mode after the step, at T + 1).
+    // (stamina S E C) ...)" for every show line, the numbers written as the server writes
+    // them (as in the game log), and "(hear T referee kick_off_X)" where the referee called
+    // a kick-off (the log shows the new mode after the step, at T + 1).
     std::string heard;
-    std::vector<BodyStep> steps;  // one per body sense, in order
+    std::vector<const LogPlayer*> steps;  // the player in the show of each body sense
+    std::vector<long> times;              // and that show's time
 };
 
-// Player `unum` of side 'l' or 'r' in "NAME.rcg.gz" of tests/fixtures/. Fails the calling test
-// on a show line without the player.
-PlayerBodyLog readPlayerBodyLog(const std::string& name, char side, int unum);
+// Player `index` (as in LogShow::players) of `log`, which must outlive the result.
+PlayerBodyLog readPlayerBodyLog(const GameLog& log, std::size_t index);
 
 }  // namespace testsupport
 
