@@ -111,6 +111,9 @@ bool CoachAgent::openLogs() {
     if (M_config.offlineLogging() && !M_config.offlineClientMode()) {
         M_offline_writer.open(base + ".ocl");
     }
+    if (M_config.staminaLog()) {
+        M_stamina_log.open(base + ".stamina");  // the replay writes it too
+    }
     return true;
 }
 
@@ -216,6 +219,7 @@ void CoachAgent::finalize() {
         sendCommand("(bye)");
     }
     M_offline_writer.close();
+    M_stamina_log.close();
     M_debug_client.close();
     dlog.close();
 }
@@ -414,6 +418,7 @@ void CoachAgent::handleSeeGlobal(std::string_view message) {
         return;
     }
     dlog.setTime(M_world.time());
+    M_stamina_log.writeView(M_world);
     M_action_pending = true;
 }
 
@@ -431,7 +436,12 @@ void CoachAgent::parseHear(std::string_view message) {
                          printable(message).c_str());
             return;
         }
+        const GameMode before = M_world.gameMode();
         M_world.updateRefereeMessage(what, cycle);
+        if (M_world.gameMode().type() != before.type() ||
+            M_world.gameMode().side() != before.side()) {
+            M_stamina_log.writeMode(M_world);
+        }
         return;
     }
     // (hear T (p "TEAM" U[ goalie]) "MESSAGE")
@@ -493,6 +503,9 @@ void CoachAgent::parseChangePlayerType(std::string_view message, bool ok_reply) 
     if (r.close() && r.atEnd()) {
         if (!ok_reply) {
             M_world.updateTheirPlayerType(unum);  // an opponent changed
+            if (M_world.isKickedOff() && M_world.time().cycle() > 0) {
+                M_stamina_log.writeSubstitution(M_world, M_world.theirSide(), unum, Hetero_Unknown);
+            }
         }
         return;
     }
@@ -581,6 +594,9 @@ bool CoachAgent::doChangePlayerType(int unum, int type) {
         return false;
     }
     M_world.notePlayerTypeRequest(unum, type);
+    if (M_world.time().cycle() > 0) {
+        M_stamina_log.writeSubstitution(M_world, M_world.ourSide(), unum, type);
+    }
     return true;
 }
 

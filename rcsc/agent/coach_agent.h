@@ -4,6 +4,7 @@
 
 #include <rcsc/agent/coach_debug_client.h>
 #include <rcsc/agent/soccer_agent.h>
+#include <rcsc/agent/stamina_log_writer.h>
 #include <rcsc/audio/say_message_dispatcher.h>
 #include <rcsc/common/team_graphic.h>
 #include <rcsc/net/datagram_log.h>
@@ -129,6 +130,7 @@ class CoachAgent : public SoccerAgent {
     std::string M_fragment;  // the pieces of a split message so far
     static constexpr std::size_t kMaxAssembledMessage = 65536;
     DatagramLogWriter M_offline_writer;
+    StaminaLogWriter M_stamina_log;
     DatagramLogReader M_offline_reader;
     std::chrono::steady_clock::time_point M_start_time;
     std::chrono::steady_clock::time_point M_last_message_time;

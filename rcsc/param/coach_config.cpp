@@ -141,6 +141,7 @@ bool CoachConfig::parse(CmdLineParser& parser) {
     reader.readSwitch("debug_server_logging", next.M_debug_server_logging);
     reader.readSwitch("offline_logging", next.M_offline_logging);
     reader.readSwitch("offline_client_mode", next.M_offline_client_mode);
+    reader.readSwitch("stamina_log", next.M_stamina_log);
     reader.readSwitch("help", next.M_help);
 
     // Asking for the usage wins over everything else on the line.
@@ -180,6 +181,8 @@ void CoachConfig::printUsage(std::ostream& os) {
           "                                  replay it later (default: off)\n"
           "      --offline_client_mode SW    replay a recorded session instead of\n"
           "                                  connecting to a server (default: off)\n"
+          "      --stamina_log SW            write every player's estimated stamina,\n"
+          "                                  effort and recovery each cycle (default: off)\n"
           "      --help                      print this text and exit\n"
           "\n"
           "A switch SW is on, off, true, false, 1 or 0; a switch given alone means on.\n"

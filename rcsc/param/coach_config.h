@@ -24,6 +24,7 @@ class CmdLineParser;
 //       --debug_server_logging SW  off
 //       --offline_logging SW       off
 //       --offline_client_mode SW   off
+//       --stamina_log SW           off
 //       --help
 //
 // A switch (SW) takes on, off, true, false, 1 or 0; given without a value it means on.
@@ -59,6 +60,8 @@ class CoachConfig {
     bool debugServerLogging() const { return M_debug_server_logging; }
     bool offlineLogging() const { return M_offline_logging; }
     bool offlineClientMode() const { return M_offline_client_mode; }
+    // Write LOG_DIR/TEAM-coach.stamina (docs/stamina-log.md), online and in the replay.
+    bool staminaLog() const { return M_stamina_log; }
     bool help() const { return M_help; }
 
     // The checks parse() applies to a team name: 1 to 15 characters, each a letter, a digit,
@@ -79,6 +82,7 @@ class CoachConfig {
     bool M_debug_server_logging = false;
     bool M_offline_logging = false;
     bool M_offline_client_mode = false;
+    bool M_stamina_log = false;
     bool M_help = false;
 };
 

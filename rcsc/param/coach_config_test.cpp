@@ -51,6 +51,7 @@ TEST(CoachConfig, Defaults) {
     EXPECT_FALSE(c.debug());
     EXPECT_FALSE(c.debugServerLogging());
     EXPECT_FALSE(c.offlineLogging());
+    EXPECT_FALSE(c.staminaLog());
     EXPECT_FALSE(c.offlineClientMode());
     EXPECT_FALSE(c.help());
 }
@@ -100,9 +101,11 @@ TEST(CoachConfig, Switches) {
         EXPECT_EQ(o.config.debug(), c.debug) << c.args[0];
         EXPECT_EQ(o.config.useFreeform(), c.use_freeform) << c.args[0];
     }
-    const Outcome all = run({"--use_team_graphic", "off", "--debug_server_logging",
-                             "--offline_logging", "on", "--offline_client_mode", "true"});
+    const Outcome all =
+        run({"--use_team_graphic", "off", "--debug_server_logging", "--offline_logging", "on",
+             "--offline_client_mode", "true", "--stamina_log"});
     EXPECT_TRUE(all.result);
+    EXPECT_TRUE(all.config.staminaLog());
     EXPECT_FALSE(all.config.useTeamGraphic());
     EXPECT_TRUE(all.config.debugServerLogging());
     EXPECT_TRUE(all.config.offlineLogging());
@@ -246,6 +249,7 @@ TEST(CoachConfig, UsageNamesEveryOptionAndItsDefault) {
                              "--debug_server_logging",
                              "--offline_logging",
                              "--offline_client_mode",
+                             "--stamina_log",
                              "--help"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
