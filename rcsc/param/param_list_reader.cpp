@@ -60,77 +60,87 @@ void ParamListReader::reportProblem(std::string_view what, std::string_view raw)
 }
 
 bool ParamListReader::next(ParamEntryText& entry) {
-    const std::string_view text = M_reader.text();
     while (!M_done) {
         const std::size_t element_start = M_reader.offset();
-        const SExpReader::Token t = M_reader.next();
-        switch (t.kind) {
-            case Kind::Close:
-                M_done = true;
-                M_complete = true;
-                return false;
-            case Kind::End:
-                M_done = true;
-                reportProblem("message ends before its closing ')'", {});
-                return false;
-            case Kind::Error:
-                M_done = true;
-                reportProblem("unterminated string", trimBlanks(text.substr(element_start)));
-                return false;
-            case Kind::Atom:
-            case Kind::String:
-                reportProblem("stray element ignored", t.text);
-                continue;
-            case Kind::Open:
-                break;
+        SExpReader::Token name;
+        if (openEntry(element_start) && readName(element_start, name) && readValue(name, entry)) {
+            return true;
         }
-
-        const SExpReader::Token name = M_reader.next();
-        if (name.kind != Kind::Atom) {
-            // "()", "((x) 1)", "("x" 1)": not an entry. Pass over the rest of it.
-            const bool closed =
-                name.kind == Kind::Close ||
-                (name.kind == Kind::Open ? M_reader.skipToClose() && M_reader.skipToClose()
-                                         : name.kind == Kind::String && M_reader.skipToClose());
-            if (!closed) {
-                M_done = true;
-                reportProblem("message breaks off inside an entry",
-                              trimBlanks(text.substr(element_start)));
-                return false;
-            }
-            reportProblem(
-                "entry without a name ignored",
-                trimBlanks(text.substr(element_start, M_reader.offset() - element_start)));
-            continue;
-        }
-
-        const std::size_t value_start = M_reader.offset();
-        const SExpReader::Token value = M_reader.next();
-        bool single = false;
-        if ((value.kind == Kind::Atom || value.kind == Kind::String) && M_reader.close()) {
-            single = true;
-        } else if (value.kind != Kind::Close) {
-            // More than one element, a list, or an end: find the entry's ')'.
-            const bool closed = value.kind == Kind::Open
-                                    ? M_reader.skipToClose() && M_reader.skipToClose()
-                                    : value.kind != Kind::End && value.kind != Kind::Error &&
-                                          M_reader.skipToClose();
-            if (!closed) {
-                M_done = true;
-                reportProblem(std::string("message breaks off in entry ") + std::string(name.text),
-                              {});
-                return false;
-            }
-        }
-        // Here the reader stands just after the entry's ')'.
-        const std::size_t value_end = M_reader.offset() - 1;
-        entry.name = name.text;
-        entry.single = single;
-        entry.value = single ? value : SExpReader::Token{};
-        entry.raw = trimBlanks(text.substr(value_start, value_end - value_start));
-        return true;
     }
     return false;
+}
+
+bool ParamListReader::openEntry(std::size_t element_start) {
+    const SExpReader::Token t = M_reader.next();
+    switch (t.kind) {
+        case Kind::Open:
+            return true;
+        case Kind::Close:
+            M_done = true;
+            M_complete = true;
+            return false;
+        case Kind::End:
+            M_done = true;
+            reportProblem("message ends before its closing ')'", {});
+            return false;
+        case Kind::Error:
+            M_done = true;
+            reportProblem("unterminated string", trimBlanks(M_reader.text().substr(element_start)));
+            return false;
+        case Kind::Atom:
+        case Kind::String:
+            break;
+    }
+    reportProblem("stray element ignored", t.text);
+    return false;
+}
+
+bool ParamListReader::readName(std::size_t element_start, SExpReader::Token& name) {
+    name = M_reader.next();
+    if (name.kind == Kind::Atom) {
+        return true;
+    }
+    // "()", "((x) 1)", "("x" 1)": not an entry. Pass over the rest of it.
+    const std::string_view text = M_reader.text();
+    const bool closed =
+        name.kind == Kind::Close ||
+        (name.kind == Kind::Open ? M_reader.skipToClose() && M_reader.skipToClose()
+                                 : name.kind == Kind::String && M_reader.skipToClose());
+    if (!closed) {
+        M_done = true;
+        reportProblem("message breaks off inside an entry", trimBlanks(text.substr(element_start)));
+        return false;
+    }
+    reportProblem("entry without a name ignored",
+                  trimBlanks(text.substr(element_start, M_reader.offset() - element_start)));
+    return false;
+}
+
+bool ParamListReader::readValue(const SExpReader::Token& name, ParamEntryText& entry) {
+    const std::size_t value_start = M_reader.offset();
+    const SExpReader::Token value = M_reader.next();
+    bool single = false;
+    if ((value.kind == Kind::Atom || value.kind == Kind::String) && M_reader.close()) {
+        single = true;
+    } else if (value.kind != Kind::Close) {
+        // More than one element, a list, or an end: find the entry's ')'.
+        const bool closed =
+            value.kind == Kind::Open
+                ? M_reader.skipToClose() && M_reader.skipToClose()
+                : value.kind != Kind::End && value.kind != Kind::Error && M_reader.skipToClose();
+        if (!closed) {
+            M_done = true;
+            reportProblem(std::string("message breaks off in entry ") + std::string(name.text), {});
+            return false;
+        }
+    }
+    // Here the reader stands just after the entry's ')'.
+    const std::size_t value_end = M_reader.offset() - 1;
+    entry.name = name.text;
+    entry.single = single;
+    entry.value = single ? value : SExpReader::Token{};
+    entry.raw = trimBlanks(M_reader.text().substr(value_start, value_end - value_start));
+    return true;
 }
 
 }  // namespace rcsc

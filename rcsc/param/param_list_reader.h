@@ -46,6 +46,10 @@ class ParamListReader {
     bool complete() const { return M_complete; }
 
   private:
+    // The steps of next(), each false when it read no entry (M_done: none follows).
+    bool openEntry(std::size_t element_start);
+    bool readName(std::size_t element_start, SExpReader::Token& name);
+    bool readValue(const SExpReader::Token& name, ParamEntryText& entry);
     void reportProblem(std::string_view what, std::string_view raw) const;
 
     SExpReader M_reader;
