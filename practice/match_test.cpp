@@ -2,6 +2,7 @@
 // whole match (tired players late in each half, the sparring coach's changes).
 #include "practice/match.h"
 
+#include "practice/param_table.h"
 #include "practice/scripted_coach.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -127,6 +129,67 @@ TEST(MatchStamina, SeveralOfOurPlayersTireInTimeForTheCoach) {
         }
         EXPECT_GE(tired, 3) << "half_time " << half_time;
         EXPECT_LE(tired, 6) << "half_time " << half_time;
+    }
+}
+
+// The field players of each team dash in the ways real teams' players do, so that their
+// stamina and recovery take many courses: some at full power whenever they move, some at
+// any power in directions other than their body's, some moderately.
+TEST(MatchPlayers, DashInTheWaysRealTeamsDo) {
+    const ParamTable server = makeServerParams();
+    const ParamTable player = makePlayerParams();
+    const PlayerTypeTable types(server, player, 7);
+    MatchSettings settings;
+    settings.seed = 7;
+    Match match(settings, server, player, types);
+    match.connectPlayers();
+    match.allowKickOff(true);
+    struct Dashes {
+        int all = 0, full = 0, sideways = 0;
+        std::set<int> powers;
+        std::vector<double> power;
+    };
+    std::map<std::pair<int, int>, Dashes> seen;  // (side, unum)
+    while (match.time() < match.constants().half_cycles) {
+        match.playCycle();
+        if (match.mode() == rcsc::GameMode::PlayOn) {
+            for (const rcsc::SideID side : {LEFT, RIGHT}) {
+                for (int u = 2; u <= 11; ++u) {
+                    const PlayerCommand& c = match.player(side, u).command;
+                    if (c.dash_power <= 0.0) {
+                        continue;
+                    }
+                    Dashes& d = seen[{side, u}];
+                    ++d.all;
+                    d.full += c.dash_power >= 100.0;
+                    d.sideways += std::fabs(c.dash_dir) >= 1.0;
+                    d.powers.insert(static_cast<int>(c.dash_power));
+                    d.power.push_back(c.dash_power);
+                }
+            }
+        }
+        match.step();
+        match.takeEvents();
+    }
+    for (const rcsc::SideID side : {LEFT, RIGHT}) {
+        int flat_out = 0, any_direction = 0, moderate = 0, fresh = 0, worn = 0;
+        for (int u = 2; u <= 11; ++u) {
+            Dashes& d = seen[{side, u}];
+            ASSERT_GT(d.all, 100) << side << " " << u;
+            flat_out += d.full >= 0.95 * d.all;
+            any_direction += d.sideways >= 0.8 * d.all && d.powers.size() >= 30;
+            std::nth_element(d.power.begin(), d.power.begin() + d.all / 2, d.power.end());
+            moderate += d.power[static_cast<std::size_t>(d.all / 2)] < 80.0;
+            const double recovery = match.player(side, u).recovery;
+            fresh += recovery >= 1.0;
+            worn += recovery < 0.9;
+        }
+        EXPECT_GE(flat_out, 2) << side;
+        EXPECT_GE(any_direction, 2) << side;
+        EXPECT_GE(moderate, 1) << side;
+        // At the end of the half: some untouched, some far down.
+        EXPECT_GE(fresh, 1) << side;
+        EXPECT_GE(worn, 1) << side;
     }
 }
 

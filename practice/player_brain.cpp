@@ -29,6 +29,10 @@ const Vector2D kFormation[11] = {
 
 // The sprint fractions of the hard runners: how far into a half each starts sprinting.
 constexpr double kSprintFractions[4] = {0.1, 0.18, 0.26, 0.34};
+// How the other six field players of a team dash.
+constexpr DashStyle kStyles[6] = {DashStyle::FullPower,    DashStyle::HardAndRest,
+                                  DashStyle::HardAndRest,  DashStyle::AnyDirection,
+                                  DashStyle::AnyDirection, DashStyle::Steady};
 
 double attackSign(const SimPlayer& p) {
     return p.side == LEFT ? 1.0 : -1.0;
@@ -54,15 +58,25 @@ double PlayerBrain::uniform(double lo, double hi) {
 }
 
 void PlayerBrain::prepare(SideID side) {
-    {
-        std::vector<int> field = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-        std::shuffle(field.begin(), field.end(), M_match.rng());
-        for (int i = 0; i < 4; ++i) {
-            SimPlayer& p = M_match.player(side, field[static_cast<std::size_t>(i)]);
+    std::vector<int> field = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::shuffle(field.begin(), field.end(), M_match.rng());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        SimPlayer& p = M_match.player(side, field[i]);
+        if (i < 4) {
             p.hard_runner = true;
             p.sprint_fraction = kSprintFractions[i];
+        } else {
+            p.style = kStyles[i - 4];
         }
     }
+}
+
+void PlayerBrain::keepRhythm(SimPlayer& p) {
+    if (p.style != DashStyle::HardAndRest || --p.spell_left > 0) {
+        return;
+    }
+    p.resting = !p.resting;
+    p.spell_left = static_cast<int>(p.resting ? uniform(10.0, 60.0) : uniform(20.0, 90.0));
 }
 
 long PlayerBrain::sprintStart(const SimPlayer& p) const {
@@ -133,18 +147,35 @@ void PlayerBrain::moveTo(SimPlayer& p, const Vector2D& target, double power, dou
         return;
     }
     const double diff = normalizeAngle(directionOf(rel) - p.body);
+    const bool sprint = sprinting(p);
+    if (!sprint && p.style == DashStyle::AnyDirection) {
+        // No turn first: a dash towards the target, however the body points.
+        p.command.dash_power = savedPower(p, uniform(15.0, 100.0));
+        p.command.dash_dir = std::clamp(diff + uniform(-10.0, 10.0), -180.0, 180.0);
+        return;
+    }
     const double allowed = dist > 4.0 ? 20.0 : 45.0;
     if (std::fabs(diff) > allowed) {
         p.command.turn = true;
         p.command.turn_moment = diff * (1.0 + p.ptype->inertia_moment * p.vel.r());
         return;
     }
-    // Players who are not sprinting save their legs: once their stamina runs low they dash
-    // no harder than they recover.
-    if (!sprinting(p) && p.stamina < 0.45 * M_match.constants().stamina_max) {
-        power = std::min(power, p.recovery * p.ptype->stamina_inc_max);
+    if (!sprint && p.style == DashStyle::HardAndRest && p.resting) {
+        turnTowards(p, M_match.ball().pos);
+        return;
     }
-    p.command.dash_power = power;
+    const bool flat_out =
+        sprint || p.style == DashStyle::FullPower || p.style == DashStyle::HardAndRest;
+    p.command.dash_power = flat_out ? 100.0 : savedPower(p, power);
+}
+
+double PlayerBrain::savedPower(const SimPlayer& p, double power) const {
+    // A player that saves its legs dashes, once its stamina runs low, no harder than it
+    // recovers.
+    if (p.stamina < 0.45 * M_match.constants().stamina_max) {
+        return std::min(power, p.recovery * p.ptype->stamina_inc_max);
+    }
+    return power;
 }
 
 void PlayerBrain::actBeforeKickOff(SimPlayer& p) {
@@ -286,6 +317,18 @@ void PlayerBrain::actPlayOn(SimPlayer& p, bool chaser) {
     moveTo(p, home, std::clamp(d * 8.0, 20.0, 70.0), 1.0);
 }
 
+bool PlayerBrain::pressesSetPlay(const SimPlayer& p) const {
+    // The three field players of its side nearest to the ball.
+    const Vector2D ball = M_match.ball().pos;
+    const double d = p.pos.dist(ball);
+    int closer = 0;
+    for (int u = 2; u <= 11; ++u) {
+        const SimPlayer& mate = M_match.player(p.side, u);
+        closer += u != p.unum && mate.pos.dist(ball) < d;
+    }
+    return closer < 3;
+}
+
 const SimPlayer* PlayerBrain::setPlayKicker() const {
     const Match& m = M_match;
     const SideID side = m.modeSide();
@@ -334,6 +377,16 @@ void PlayerBrain::actSetPlay(SimPlayer& p) {
     }
     if (p.goalie) {
         actGoalie(p);
+        return;
+    }
+    if (p.side != m.modeSide() && pressesSetPlay(p)) {
+        // The kicker's nearest opponents crowd the way to their goal, closer than they may:
+        // the referee keeps putting them back on the circle, and they keep bumping into
+        // each other there.
+        const Vector2D ball = m.ball().pos;
+        const Vector2D to_goal = ownGoal(p) - ball;
+        const Vector2D block = ball + to_goal * (8.0 / std::max(1.0, to_goal.r()));
+        moveTo(p, block, sprinting(p) ? 100.0 : 60.0, 0.3);
         return;
     }
     const Vector2D home = homePosition(p);
@@ -400,6 +453,9 @@ void PlayerBrain::act() {
             }
             // A kick or a catch by an earlier player may have changed the mode already.
             const GameMode::Type now = m.mode();
+            if (now != GameMode::BeforeKickOff) {
+                keepRhythm(p);
+            }
             if (p.tackle_cycles == 0) {
                 switch (now) {
                     case GameMode::BeforeKickOff:

@@ -17,7 +17,9 @@ class Match;
 // and catch now and then. A few "hard runners" per team sprint with full power through the
 // late part of each half, so that their stamina falls below the recovery threshold in time
 // for a coach to see them tire: they start after a fraction of the half, earlier in short
-// halves, so that even a short match has tired players before its end.
+// halves, so that even a short match has tired players before its end. The other field
+// players each have a DashStyle (sim_objects.h); in set plays the kicker's three nearest
+// opponents crowd the way to their goal and the referee keeps putting them back.
 //
 // Our (left) players tell their coach their stamina and recovery every five cycles in the
 // team's say-message format; the opponents say short texts of their own.
@@ -28,7 +30,8 @@ class PlayerBrain {
   public:
     explicit PlayerBrain(Match& match) : M_match(match) {}
 
-    // Called once a team's players have connected: picks its hard runners.
+    // Called once a team's players have connected: picks its hard runners and the others'
+    // dash styles.
     void prepare(rcsc::SideID side);
     // Every player's commands for this cycle.
     void act();
@@ -46,11 +49,14 @@ class PlayerBrain {
 
     // A dash towards `target`, or a turn first if the body points elsewhere.
     void moveTo(SimPlayer& p, const Vector2D& target, double power, double tolerance = 0.8);
+    double savedPower(const SimPlayer& p, double power) const;
+    void keepRhythm(SimPlayer& p);
     void turnTowards(SimPlayer& p, const Vector2D& target);
     Vector2D homePosition(const SimPlayer& p) const;
     bool sprinting(const SimPlayer& p) const;
     bool kickable(const SimPlayer& p) const;
     bool isChaser(const SimPlayer& p) const;
+    bool pressesSetPlay(const SimPlayer& p) const;
     const SimPlayer* setPlayKicker() const;
     double uniform(double lo, double hi);
 

@@ -345,7 +345,8 @@ class ClockTest : public ::testing::Test {
             const auto goal =
                 std::find_if(S_ours->begin(), S_ours->end(), [](const std::string& m) {
                     return m.rfind("(hear ", 0) == 0 &&
-                           m.find(" referee goal_") != std::string::npos;
+                           (m.find(" referee goal_l_") != std::string::npos ||
+                            m.find(" referee goal_r_") != std::string::npos);
                 });
             if (goal != S_ours->end()) {
                 break;

@@ -31,6 +31,11 @@ struct PlayerCommand {
     bool turn = false;
 };
 
+// How a player that is not sprinting dashes, as real teams' players do: steadily (and no
+// harder than it recovers once its stamina runs low), always at full power, in spells of
+// full power and rest, or at any power in any direction relative to its body.
+enum class DashStyle { Steady, FullPower, HardAndRest, AnyDirection };
+
 struct SimPlayer {
     rcsc::SideID side = rcsc::LEFT;
     int unum = 1;
@@ -66,6 +71,9 @@ struct SimPlayer {
     double sprint_fraction = 0.0;
     bool rested = false;
     int run_leg = 0;  // which end of its running lap a sprinting player heads for
+    DashStyle style = DashStyle::Steady;
+    bool resting = false;  // HardAndRest: in a spell of rest
+    int spell_left = 0;    // HardAndRest: cycles left in the current spell
 };
 
 }  // namespace practice
