@@ -277,6 +277,51 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultyWire,
                              return std::string(info.param[0] + 2);
                          });
 
+// The players say nothing: the coach has only what it sees, its model of every player's
+// stamina. It still substitutes only players whose recovery has fallen (checkMatch holds it
+// to the record's truth), and every player whose recovery had been down for 100 cycles at a
+// stoppage of the substitution window is substituted, unless the substitutions ran out.
+TEST(SilentPlayers, TheCoachSubstitutesExactlyThePlayersWhoseRecoveryFell) {
+    MatchRun m;
+    m.server_args = {"--half_time",          "60", "--seed",        "11", "--synch", "on",
+                     "--synch_bko_sleep_ms", "2",  "--players_say", "off"};
+    m.run();
+    checkMatch(m);
+    std::array<long, 11> fell_at;
+    fell_at.fill(-1);
+    std::set<int> due, substituted;
+    for (const nlohmann::json& j : m.record) {
+        const std::string msg = j.value("msg", "");
+        EXPECT_FALSE(msg.rfind("(hear ", 0) == 0 && msg.find(" (p \"") != std::string::npos) << msg;
+        if (j.value("event", "") == "type_change" && j["by"] == "coach" &&
+            j["substitution"].get<bool>()) {
+            substituted.insert(j["unum"].get<int>());
+        }
+        if (!j.contains("truth")) {
+            continue;
+        }
+        const long t = j["t"].get<long>();
+        for (int u = 0; u < 11; ++u) {
+            const bool fallen = j["truth"]["l"][u][2].get<double>() < 0.998;
+            if (!fallen) {
+                fell_at[static_cast<std::size_t>(u)] = -1;
+            } else if (fell_at[static_cast<std::size_t>(u)] < 0) {
+                fell_at[static_cast<std::size_t>(u)] = t;
+            }
+            const long since = fell_at[static_cast<std::size_t>(u)];
+            if (j["truth"]["mode"] != "play_on" && t >= kNormalTime - 500 &&
+                substituted.size() < 3 && since >= 0 && t - since >= 100) {
+                due.insert(u + 1);
+            }
+        }
+    }
+    // Every substitution comes from the model here: none would be a failure too.
+    EXPECT_FALSE(substituted.empty());
+    for (const int u : due) {
+        EXPECT_TRUE(substituted.count(u) || substituted.size() >= 3) << "player " << u;
+    }
+}
+
 }  // namespace
 
 namespace {
