@@ -2,7 +2,10 @@
 """Tests of scripts/stamina_report: the page's data for logs written by hand, its errors,
 and the page rendered in headless Chromium (the charts in the DOM, and a screenshot).
 
-    stamina_report_test.py [-v] [TEST ...]      e.g. PageData.test_hand_written_log
+    stamina_report_test.py [-v] [--coach BIN --practice BIN] [TEST ...]
+                                                e.g. PageData.test_hand_written_log
+The tests of a practice match's log (CoachLog, Chromium.test_a_practice_match_rendered) run
+the coach binary against the practice server: ctest passes both.
 
 ctest runs each case on its own. The Chromium cases exit with status 77 (skipped) and one
 line when no Chromium is installed; scripts/setup installs Debian's chromium for CI.
@@ -162,6 +165,62 @@ class PageData(unittest.TestCase):
         self.assertEqual(page_data(result.stdout)["modes"], [[6, "free_kick_l"]])
 
 
+BINARIES = {}  # "coach" and "practice": given on the command line by ctest
+
+
+def practice_match_log(directory):
+    """A synchronous practice match of 2 x 300 cycles whose players say nothing, our coach
+    writing its stamina log: (the log's text, the practice server's record)."""
+    server = subprocess.Popen(
+        [BINARIES["practice"], "--port", "0", "--quiet", "--synch", "on", "--half_time", "30",
+         "--kick_off_wait", "20", "--game_over_wait", "5", "--players_say", "off",
+         "--record", os.path.join(directory, "match.jsonl")],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(server.stdout.readline().split()[1])
+        coach = subprocess.run(
+            [BINARIES["coach"], "--host", "127.0.0.1", "--port", str(port),
+             "--server_wait_seconds", "2", "--log_dir", directory, "--stamina_log", "on"],
+            capture_output=True, text=True, timeout=120)
+        assert coach.returncode == 0, coach.stderr
+        server.wait(timeout=30)
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+        server.stdout.close()
+    with open(os.path.join(directory, "Tavoraskel-coach.stamina")) as f:
+        log = f.read()
+    with open(os.path.join(directory, "match.jsonl")) as f:
+        record = [json.loads(line) for line in f]
+    return log, record
+
+
+class CoachLog(unittest.TestCase):
+    def test_the_page_of_a_practice_match(self):
+        with tempfile.TemporaryDirectory() as d:
+            log, record = practice_match_log(d)
+            result = run_report(os.path.join(d, "Tavoraskel-coach.stamina"))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        data = page_data(result.stdout)
+        self.assertEqual([p["id"] for p in data["players"]],
+                         ["l%d" % u for u in range(1, 12)] + ["r%d" % u for u in range(1, 12)])
+        views = sum(1 for line in log.splitlines() if line.startswith("p "))
+        self.assertEqual(sum(len(p["t"]) for p in data["players"]), views)
+        # Our substitutions as the server made them, drawn on the right charts.
+        made = sorted((e["unum"], e["t"]) for e in record if e.get("event") == "type_change"
+                      and e["by"] == "coach" and e["substitution"])
+        drawn = sorted((p["unum"], s[0]) for p in data["players"] if p["side"] == "l"
+                       for s in p["subs"])
+        self.assertTrue(made)
+        self.assertEqual([u for u, _ in drawn], [u for u, _ in made])
+        for (_, at_drawn), (_, at_made) in zip(drawn, made):
+            self.assertLessEqual(abs(at_drawn - at_made), 1)
+        # Each substituted player had been judged tired before it, in the table.
+        for unum, cycle in drawn:
+            self.assertTrue(any(s["id"] == "l%d" % unum and s["from"][0] <= cycle
+                                for s in data["tired"]), unum)
+
 class Errors(unittest.TestCase):
     def test_one_line_and_status_2(self):
         with tempfile.TemporaryDirectory() as d:
@@ -257,6 +316,13 @@ def png_pixels(path):
 
 
 class Chromium(unittest.TestCase):
+    def test_a_practice_match_rendered(self):
+        with tempfile.TemporaryDirectory() as d:
+            log, _ = practice_match_log(d)
+            dom = rendered(log, d, "--dump-dom")
+        self.assertEqual(len(re.findall(r'<svg class="chart"', dom)), 22)
+        self.assertEqual(len(re.findall(r'<polyline class="stamina" data-count="[1-9]', dom)), 22)
+
     def test_a_chart_per_player_in_the_dom(self):
         with tempfile.TemporaryDirectory() as d:
             dom = rendered(match_log(300), d, "--dump-dom")
@@ -307,11 +373,21 @@ class Chromium(unittest.TestCase):
 
 
 def main():
-    names = [a for a in sys.argv[1:] if not a.startswith("-")]
+    args = sys.argv[1:]
+    for name in ("coach", "practice"):
+        if "--" + name in args:
+            at = args.index("--" + name)
+            BINARIES[name] = args[at + 1]
+            del args[at:at + 2]
+    names = [a for a in args if not a.startswith("-")]
+    if any(n.startswith("CoachLog") or n.endswith("practice_match_rendered") for n in names) \
+            and len(BINARIES) < 2:
+        print("usage: a test of a practice match needs --coach BIN --practice BIN")
+        return 2
     if any(n.startswith("Chromium") for n in names) and not chromium():
         print("chromium not found: the page is not rendered (skipped)")
         return SKIPPED
-    program = unittest.main(exit=False, argv=sys.argv)
+    program = unittest.main(exit=False, argv=[sys.argv[0]] + args)
     return 0 if program.result.wasSuccessful() else 1
 
 
