@@ -1,0 +1,295 @@
+#include "tests/support/match_check.h"
+
+#include <rcsc/protocol/sexp_reader.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "src/team_logo.xpm"
+
+namespace testsupport {
+
+namespace {
+
+// "(change_player_type U T)".
+bool readTypeCommand(const std::string& message, int& unum, int& type) {
+    rcsc::SExpReader reader(message);
+    return reader.open() && reader.symbol("change_player_type") && reader.integer(unum) &&
+           reader.integer(type) && reader.close();
+}
+
+// '(say (freeform "(player_types (1 T1)...(11 T11))"))' into eleven ids.
+bool readReport(const std::string& message, std::string& text, std::vector<int>& types) {
+    rcsc::SExpReader reader(message);
+    std::string_view said;
+    if (!reader.open() || !reader.symbol("say") || !reader.open() || !reader.symbol("freeform") ||
+        !reader.string(said)) {
+        return false;
+    }
+    rcsc::SExpReader inner(said);
+    if (!inner.open() || !inner.symbol("player_types")) {
+        return false;
+    }
+    types.assign(11, -1);
+    int unum = 0;
+    int type = 0;
+    while (inner.open()) {
+        if (!inner.integer(unum) || !inner.integer(type) || !inner.close() || unum < 1 ||
+            unum > 11) {
+            return false;
+        }
+        types[static_cast<std::size_t>(unum - 1)] = type;
+    }
+    text = std::string(said);
+    return inner.close();
+}
+
+// The last frame at or before `time`, else the first frame (before kick-off nothing is
+// shown, and the types there are those of the first shown cycle).
+const ShowFrame* frameAtOrBefore(const GameLog& log, long time) {
+    const ShowFrame* found = log.frames.empty() ? nullptr : &log.frames.front();
+    for (const ShowFrame& frame : log.frames) {
+        if (frame.time > time) {
+            break;
+        }
+        found = &frame;
+    }
+    return found;
+}
+
+// Whether a frame from `time` to two cycles later shows the player with `type`: a change
+// asked for in cycle T shows at T + 1, or at T while the clock stands.
+bool typeShown(const GameLog& log, char side, int unum, int type, long time) {
+    for (const ShowFrame& frame : log.frames) {
+        if (frame.time >= time && frame.time <= time + 2 &&
+            frame.player(side, unum).type == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double tiredLine(const GameLog& log) {
+    double recover_init = 1.0;
+    const auto it = log.server_param.find("recover_init");
+    if (it != log.server_param.end()) {
+        rcsc::parseDouble(it->second, recover_init);
+    }
+    return recover_init - 0.002 - 1e-9;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Whether a logged tile decodes to the logo's pixels at its place (transparent beyond the
+// logo's edges, where the coach pads).
+bool tileMatches(const LoggedTile& tile, const XpmImage& logo) {
+    std::vector<std::string> strings;
+    XpmImage image;
+    std::string why;
+    if (!splitTileText(tile.text, strings) || !decodeXpm(strings, image, why) ||
+        image.width != 8 || image.height != 8) {
+        return false;
+    }
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int lx = tile.x * 8 + x;
+            const int ly = tile.y * 8 + y;
+            const bool inside = lx < logo.width && ly < logo.height;
+            const std::string want = inside ? upper(logo.at(lx, ly)) : "NONE";
+            if (upper(image.at(x, y)) != want) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void checkTypeChanges(const MatchLogs& logs, const std::string& team, MatchSummary& summary) {
+    const double tired = tiredLine(logs.game);
+    for (const TextLogEntry& entry : logs.text) {
+        TypeChange change;
+        if (entry.sender != team + "_Coach" ||
+            !readTypeCommand(entry.message, change.unum, change.type) || change.unum < 1 ||
+            change.unum > 11) {
+            continue;
+        }
+        change.time = entry.time;
+        change.shown = typeShown(logs.game, summary.side, change.unum, change.type, entry.time);
+        const ShowFrame* frame = frameAtOrBefore(logs.game, entry.time);
+        if (frame != nullptr) {
+            change.recovery = frame->player(summary.side, change.unum).recovery;
+            change.tired = change.recovery < tired;
+        }
+        (entry.time == 0 ? summary.before_kick_off : summary.substitutions).push_back(change);
+    }
+}
+
+void checkTiles(const MatchLogs& logs, const XpmImage& logo, MatchSummary& summary) {
+    summary.tiles_expected = ((logo.width + 7) / 8) * ((logo.height + 7) / 8);
+    std::set<std::pair<int, int>> seen;
+    for (const LoggedTile& tile : logs.game.tiles) {
+        if (tile.side != summary.side) {
+            continue;
+        }
+        if (!tileMatches(tile, logo)) {
+            ++summary.tiles_wrong;
+        }
+        seen.insert({tile.x, tile.y});
+    }
+    summary.tiles_logged = static_cast<int>(seen.size());
+}
+
+void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& summary) {
+    const char theirs = summary.side == 'l' ? 'r' : 'l';
+    for (const TextLogEntry& entry : logs.text) {
+        ReportCheck report;
+        if (entry.sender != team + "_Coach" ||
+            !readReport(entry.message, report.text, report.reported)) {
+            continue;
+        }
+        report.time = entry.time;
+        const ShowFrame* frame = frameAtOrBefore(logs.game, entry.time);
+        for (int unum = 1; unum <= 11; ++unum) {
+            const int truth = frame != nullptr ? frame->player(theirs, unum).type : -1;
+            const int said = report.reported[static_cast<std::size_t>(unum - 1)];
+            report.truth.push_back(truth);
+            if (said >= 0) {
+                ++report.identified;
+                report.wrong += said != truth ? 1 : 0;
+            }
+        }
+        summary.wrong_reports += report.wrong > 0 ? 1 : 0;
+        summary.reports.push_back(report);
+    }
+}
+
+void checkTiredPlayers(const MatchLogs& logs, MatchSummary& summary) {
+    const ShowFrame* end = frameAtOrBefore(logs.game, logs.game.normalTime());
+    if (end == nullptr) {
+        return;
+    }
+    for (int unum = 1; unum <= 11; ++unum) {
+        const bool substituted =
+            std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
+                        [&](const TypeChange& c) { return c.unum == unum; });
+        if (!substituted && end->player(summary.side, unum).recovery < tiredLine(logs.game)) {
+            summary.tired_never_substituted.push_back(unum);
+        }
+    }
+}
+
+std::string typeList(const std::vector<int>& types) {
+    std::string text;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        text += (i == 0 ? "" : " ") + std::to_string(i + 1) + ":" + std::to_string(types[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool readMatchLogs(const std::string& dir, const std::string& name, const std::string& coach_log,
+                   MatchLogs& logs, std::string& why) {
+    return readGameLog(dir + "/" + name + ".rcg", logs.game, why) &&
+           readTextLog(dir + "/" + name + ".rcl", logs.text, why) &&
+           readCoachDatagrams(coach_log, logs.coach_in, why);
+}
+
+XpmImage builtInLogo() {
+    const std::vector<std::string> strings(std::begin(team_logo_xpm), std::end(team_logo_xpm));
+    XpmImage image;
+    std::string why;
+    decodeXpm(strings, image, why);
+    return image;
+}
+
+MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo) {
+    MatchSummary summary;
+    summary.side = logs.game.team_l == team ? 'l' : logs.game.team_r == team ? 'r' : '?';
+    summary.unreadable_lines = logs.game.unreadable_lines;
+    if (summary.side == '?') {
+        return summary;
+    }
+    summary.score_ours = summary.side == 'l' ? logs.game.score_l : logs.game.score_r;
+    summary.score_theirs = summary.side == 'l' ? logs.game.score_r : logs.game.score_l;
+    if (!logs.game.frames.empty()) {
+        for (int unum = 1; unum <= 11; ++unum) {
+            summary.kick_off_types.push_back(logs.game.frames.front().player(summary.side, unum).type);
+        }
+    }
+    checkTypeChanges(logs, team, summary);
+    checkTiles(logs, logo, summary);
+    checkReports(logs, team, summary);
+    checkTiredPlayers(logs, summary);
+    for (const std::string& datagram : logs.coach_in) {
+        if (datagram.rfind("(warning ", 0) == 0 || datagram.rfind("(error ", 0) == 0) {
+            summary.server_complaints.push_back(datagram);
+        }
+    }
+    return summary;
+}
+
+bool summaryHolds(const MatchSummary& s) {
+    const auto all_shown = [](const std::vector<TypeChange>& changes) {
+        return std::all_of(changes.begin(), changes.end(),
+                           [](const TypeChange& c) { return c.shown; });
+    };
+    const bool subs_tired =
+        std::all_of(s.substitutions.begin(), s.substitutions.end(),
+                    [](const TypeChange& c) { return c.tired; });
+    return s.side != '?' && all_shown(s.before_kick_off) && all_shown(s.substitutions) &&
+           subs_tired && s.tiles_logged == s.tiles_expected && s.tiles_wrong == 0 &&
+           s.wrong_reports == 0 && s.server_complaints.empty();
+}
+
+std::string formatSummary(const MatchSummary& s, const std::string& team) {
+    std::ostringstream out;
+    if (s.side == '?') {
+        out << "the game log has no team " << team << "\n";
+        return out.str();
+    }
+    out << team << " (" << s.side << ") " << s.score_ours << " - " << s.score_theirs << "\n";
+    out << "types at kick-off (game log): " << typeList(s.kick_off_types) << "\n";
+    int unshown = 0;
+    for (const TypeChange& c : s.before_kick_off) {
+        unshown += c.shown ? 0 : 1;
+    }
+    out << "types asked before kick-off: " << s.before_kick_off.size() << ", not in the game log: "
+        << unshown << "\n";
+    int wrong_subs = 0;
+    for (const TypeChange& c : s.substitutions) {
+        out << "substitution [" << c.time << "] player " << c.unum << " to type " << c.type
+            << (c.shown ? "" : " (not in the game log)") << ": true recovery " << c.recovery
+            << (c.tired ? " (tired)" : " (NOT tired)") << "\n";
+        wrong_subs += c.tired ? 0 : 1;
+    }
+    out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
+        << "; tired at the end of normal time and never substituted: "
+        << s.tired_never_substituted.size() << "\n";
+    out << "logo tiles in the game log: " << s.tiles_logged << " of " << s.tiles_expected
+        << ", differing from the logo: " << s.tiles_wrong << "\n";
+    for (const ReportCheck& r : s.reports) {
+        out << "report [" << r.time << "] " << r.identified << " identified, " << r.wrong
+            << " wrong" << (r.wrong > 0 ? ": true types " + typeList(r.truth) : "") << "\n";
+    }
+    out << "reports: " << s.reports.size() << ", wrong: " << s.wrong_reports << "\n";
+    out << "server warnings and errors to the coach: " << s.server_complaints.size() << "\n";
+    for (const std::string& complaint : s.server_complaints) {
+        out << "  " << complaint << "\n";
+    }
+    if (s.unreadable_lines > 0) {
+        out << "unreadable game log lines: " << s.unreadable_lines << "\n";
+    }
+    out << (summaryHolds(s) ? "every check holds" : "SOME CHECK FAILED") << "\n";
+    return out.str();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,76 @@
+// What a coach did in a match on the real server, checked against the server's own logs:
+// the types it gave, the logo tiles the game log holds, each opponent-type report against
+// the opponents' true types, each substitution against the player's true recovery, and
+// every warning or error the server answered it. scripts/real-match prints the summary;
+// the real-server tests assert on the fields.
+#ifndef TESTS_SUPPORT_MATCH_CHECK_H
+#define TESTS_SUPPORT_MATCH_CHECK_H
+
+#include "tests/support/server_logs.h"
+#include "tests/support/xpm_image.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct MatchLogs {
+    GameLog game;
+    std::vector<TextLogEntry> text;
+    std::vector<std::string> coach_in;  // every datagram the coach received
+};
+
+// Reads DIR/NAME.rcg, DIR/NAME.rcl and COACH_LOG (the coach's --offline_logging file);
+// false with the reason if one is missing or unreadable.
+bool readMatchLogs(const std::string& dir, const std::string& name, const std::string& coach_log,
+                   MatchLogs& logs, std::string& why);
+
+struct TypeChange {
+    long time = 0;
+    int unum = 0;
+    int type = 0;
+    bool shown = false;     // the game log shows the player with that type afterwards
+    double recovery = 1.0;  // the player's true recovery when the coach asked
+    bool tired = false;     // recovery below recover_init - 0.002
+};
+
+struct ReportCheck {
+    long time = 0;
+    std::string text;
+    std::vector<int> reported;  // eleven ids, -1 = not identified
+    std::vector<int> truth;     // the opponents' types in the game log at that time
+    int identified = 0;
+    int wrong = 0;
+};
+
+struct MatchSummary {
+    char side = '?';  // the coach's side in the game log
+    int score_ours = 0;
+    int score_theirs = 0;
+    std::vector<int> kick_off_types;  // our eleven types in the first shown cycle
+    std::vector<TypeChange> before_kick_off;
+    std::vector<TypeChange> substitutions;
+    int tiles_expected = 0;  // tiles of the logo
+    int tiles_logged = 0;    // distinct tiles of our side in the game log
+    int tiles_wrong = 0;     // logged tiles whose pixels differ from the logo's
+    std::vector<ReportCheck> reports;
+    int wrong_reports = 0;
+    std::vector<int> tired_never_substituted;  // tired at the end of normal time
+    std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
+    int unreadable_lines = 0;
+};
+
+// `logo` is the picture the coach uploads.
+MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo);
+// The coach's built-in logo (src/team_logo.xpm).
+XpmImage builtInLogo();
+// Whether everything the coach did holds up: every type it asked for in the game log,
+// every substitution of a tired player, the whole logo in the game log pixel for pixel, no
+// wrong report, no warning or error from the server.
+bool summaryHolds(const MatchSummary& summary);
+// The summary for a person, a few dozen lines, the last one saying whether it holds.
+std::string formatSummary(const MatchSummary& summary, const std::string& team);
+
+}  // namespace testsupport
+
+#endif
