@@ -24,9 +24,13 @@ const char* const kUsage =
     "  --server_port N   the server's init port on 127.0.0.1 (for a coach: olcoach_port)\n"
     "  --port N          the relay's own init port (0: any free port; the default)\n"
     "  --seed N          the faults' seed (1)\n"
-    "  --drop P --duplicate P --reorder P --garble P\n"
-    "                    fractions 0..1 of the datagrams in both directions\n"
-    "  --to_client_only  faults only on the way to the client\n"
+    "  --drop P --duplicate P --reorder P\n"
+    "                    fractions 0..1 of the datagrams lost, sent twice, swapped with the\n"
+    "                    next one, in both directions\n"
+    "  --garble P        the fraction corrupted on the way to the client\n"
+    "  --garble_both     corrupt on the way to the server too (the server then answers\n"
+    "                    errors that the client did not cause)\n"
+    "  --to_client_only  no faults at all on the way to the server\n"
     "  --idle_seconds N  end after N seconds without traffic, once there was some (10)\n";
 
 bool readFraction(const char* text, double& value) {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     long seed = 1;
     long idle = 10;
     bool both = true;
+    bool garble_both = false;
     sparring::RelayFaults faults;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
@@ -64,8 +69,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (name == "--to_client_only") {
-            both = false;
+        if (name == "--to_client_only" || name == "--garble_both") {
+            (name == "--garble_both" ? garble_both : both) = name == "--garble_both";
             continue;
         }
         const char* value = i + 1 < argc ? argv[++i] : "";
@@ -96,9 +101,13 @@ int main(int argc, char** argv) {
         std::fputs("fault_relay: --server_port is needed (see --help)\n", stderr);
         return 2;
     }
+    sparring::RelayFaults to_server = both ? faults : sparring::RelayFaults{};
+    if (!garble_both) {
+        to_server.garble = 0.0;
+    }
     sparring::FaultRelay relay(
         practice::Endpoint{INADDR_LOOPBACK, static_cast<std::uint16_t>(server_port)}, faults,
-        both ? faults : sparring::RelayFaults{}, static_cast<unsigned>(seed));
+        to_server, static_cast<unsigned>(seed));
     std::string error;
     if (!relay.open(static_cast<int>(port), error)) {
         std::fprintf(stderr, "fault_relay: %s\n", error.c_str());

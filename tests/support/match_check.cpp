@@ -47,17 +47,27 @@ bool readReport(const std::string& message, std::string& text, std::vector<int>&
     return inner.close();
 }
 
-// The last frame at or before `time`, else the first frame (before kick-off nothing is
-// shown, and the types there are those of the first shown cycle).
-const ShowFrame* frameAtOrBefore(const GameLog& log, long time) {
-    const ShowFrame* found = log.frames.empty() ? nullptr : &log.frames.front();
+// The frames that show the moment `time`: every frame logged at that time (several while
+// the clock stands), else the last one before it, else the first frame (before kick-off
+// nothing is shown, and the types there are those of the first shown cycle). Within a
+// stoppage a change shows only in the later frames of the same time: the first frame is
+// the state before anything asked at that time.
+std::vector<const ShowFrame*> framesAt(const GameLog& log, long time) {
+    std::vector<const ShowFrame*> at;
+    const ShowFrame* before = log.frames.empty() ? nullptr : &log.frames.front();
     for (const ShowFrame& frame : log.frames) {
-        if (frame.time > time) {
+        if (frame.time == time) {
+            at.push_back(&frame);
+        } else if (frame.time > time) {
             break;
+        } else {
+            before = &frame;
         }
-        found = &frame;
     }
-    return found;
+    if (at.empty() && before != nullptr) {
+        at.push_back(before);
+    }
+    return at;
 }
 
 // Whether a frame from `time` to two cycles later shows the player with `type`: a change
@@ -123,9 +133,9 @@ void checkTypeChanges(const MatchLogs& logs, const std::string& team, MatchSumma
         }
         change.time = entry.time;
         change.shown = typeShown(logs.game, summary.side, change.unum, change.type, entry.time);
-        const ShowFrame* frame = frameAtOrBefore(logs.game, entry.time);
-        if (frame != nullptr) {
-            change.recovery = frame->player(summary.side, change.unum).recovery;
+        const std::vector<const ShowFrame*> frames = framesAt(logs.game, entry.time);
+        if (!frames.empty()) {
+            change.recovery = frames.front()->player(summary.side, change.unum).recovery;
             change.tired = change.recovery < tired;
         }
         (entry.time == 0 ? summary.before_kick_off : summary.substitutions).push_back(change);
@@ -156,14 +166,18 @@ void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& 
             continue;
         }
         report.time = entry.time;
-        const ShowFrame* frame = frameAtOrBefore(logs.game, entry.time);
+        // Right if some frame of that moment shows the type: an opponent's substitution in
+        // the same stoppage may come just before or after the report.
+        const std::vector<const ShowFrame*> frames = framesAt(logs.game, entry.time);
         for (int unum = 1; unum <= 11; ++unum) {
-            const int truth = frame != nullptr ? frame->player(theirs, unum).type : -1;
             const int said = report.reported[static_cast<std::size_t>(unum - 1)];
-            report.truth.push_back(truth);
+            const bool right = std::any_of(frames.begin(), frames.end(), [&](const ShowFrame* f) {
+                return f->player(theirs, unum).type == said;
+            });
+            report.truth.push_back(frames.empty() ? -1 : frames.back()->player(theirs, unum).type);
             if (said >= 0) {
                 ++report.identified;
-                report.wrong += said != truth ? 1 : 0;
+                report.wrong += right ? 0 : 1;
             }
         }
         summary.wrong_reports += report.wrong > 0 ? 1 : 0;
@@ -172,10 +186,11 @@ void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& 
 }
 
 void checkTiredPlayers(const MatchLogs& logs, MatchSummary& summary) {
-    const ShowFrame* end = frameAtOrBefore(logs.game, logs.game.normalTime());
-    if (end == nullptr) {
+    const std::vector<const ShowFrame*> frames = framesAt(logs.game, logs.game.normalTime());
+    if (frames.empty()) {
         return;
     }
+    const ShowFrame* end = frames.back();
     for (int unum = 1; unum <= 11; ++unum) {
         const bool substituted =
             std::any_of(summary.substitutions.begin(), summary.substitutions.end(),

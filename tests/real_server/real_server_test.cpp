@@ -1,0 +1,165 @@
+// End-to-end matches on the real rcssserver: the sparring teams, our coach, and every check
+// against the server's own game log and text log (tests/support/match_check.h). Label
+// real_server; registered when the build knows a server (-DTAVORASKEL_RCSSSERVER=PATH).
+#include "tests/support/match_check.h"
+#include "tests/support/real_match.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+// With player::random_seed=8484 the standard library's sort gives these types, players 1
+// to 11, at protocol 16 and 19 (the goalie is set to the default type).
+const std::vector<int> kFirstSubstitution8484 = {0, 16, 7, 1, 5, 4, 11, 10, 9, 3, 14};
+
+struct PlayedMatch {
+    RealMatchResult result;
+    MatchSummary summary;
+};
+
+PlayedMatch play(RealMatchSetup setup) {
+    setup.server = TAVORASKEL_RCSSSERVER;
+    PlayedMatch played;
+    if (::access(setup.server.c_str(), X_OK) != 0) {
+        ADD_FAILURE() << "no server binary at " << setup.server << " (rerun scripts/real-server)";
+        return played;
+    }
+    played.result = runRealMatch(setup);
+    if (!played.result.ran) {
+        ADD_FAILURE() << played.result.why;
+        removeMatchDir(played.result);
+        return played;
+    }
+    MatchLogs logs;
+    std::string why;
+    const std::string ocl = played.result.dir + "/" + kOurTeam + "-coach.ocl";
+    if (!readMatchLogs(played.result.dir, kLogName, ocl, logs, why)) {
+        ADD_FAILURE() << why;
+    } else {
+        played.summary = checkMatch(logs, kOurTeam, builtInLogo());
+    }
+    removeMatchDir(played.result);
+    return played;
+}
+
+std::string describe(const PlayedMatch& m) {
+    return formatSummary(m.summary, kOurTeam) + "coach's standard error:\n" + m.result.coach_err;
+}
+
+// What every match must show, however the coach was started: it ended well, the server
+// logged what it asked, it substituted only tired players, no report was wrong and the
+// last report is right, and the server never complained about anything it sent.
+void expectSoundCoach(const PlayedMatch& m) {
+    const MatchSummary& s = m.summary;
+    ASSERT_EQ(s.side, 'l') << describe(m);
+    EXPECT_EQ(m.result.coach_status, 0) << describe(m);
+    EXPECT_EQ(s.unreadable_lines, 0) << describe(m);
+    for (const TypeChange& c : s.before_kick_off) {
+        EXPECT_TRUE(c.shown) << "player " << c.unum << " type " << c.type << "\n" << describe(m);
+    }
+    for (const TypeChange& c : s.substitutions) {
+        EXPECT_TRUE(c.shown && c.tired)
+            << "[" << c.time << "] player " << c.unum << "\n" << describe(m);
+    }
+    EXPECT_EQ(s.wrong_reports, 0) << describe(m);
+    ASSERT_FALSE(s.reports.empty()) << describe(m);
+    EXPECT_EQ(s.reports.back().wrong, 0) << describe(m);
+    EXPECT_GE(s.reports.back().identified, 8) << describe(m);
+    EXPECT_TRUE(s.server_complaints.empty()) << describe(m);
+}
+
+void expectWholeLogo(const PlayedMatch& m) {
+    EXPECT_EQ(m.summary.tiles_logged, m.summary.tiles_expected) << describe(m);
+    EXPECT_EQ(m.summary.tiles_wrong, 0) << describe(m);
+}
+
+// The sparring players of our team that run hard lose recovery in every match: a coach
+// that hears them must substitute.
+void expectTiredSubstituted(const PlayedMatch& m) {
+    EXPECT_FALSE(m.summary.substitutions.empty()) << describe(m);
+}
+
+TEST(RealServer, SynchronousMatch) {
+    const PlayedMatch m = play(RealMatchSetup{});
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    expectTiredSubstituted(m);
+    EXPECT_EQ(m.summary.before_kick_off.size(), 11u) << describe(m);
+    EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
+}
+
+class RealServerProtocol : public ::testing::TestWithParam<int> {};
+
+// The formats are those of 13 from 13 to 19 but the parameter lists; from 14 on the coach
+// sets the goalie's type too.
+TEST_P(RealServerProtocol, SynchronousMatch) {
+    RealMatchSetup setup;
+    setup.coach_version = GetParam();
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    expectTiredSubstituted(m);
+    EXPECT_EQ(m.summary.before_kick_off.size(), GetParam() >= 14 ? 11u : 10u) << describe(m);
+    if (GetParam() >= 14) {
+        EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RealServerProtocol, ::testing::Values(13, 16));
+
+TEST(RealServer, NormalModeMatch) {
+    RealMatchSetup setup;
+    setup.synch = false;
+    setup.half_time = 20;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    expectTiredSubstituted(m);
+    EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
+}
+
+// A coach that comes late never makes the first substitution; one that comes in the first
+// half uploads the logo at the half-time break, the only stoppage left where tiles are
+// taken; after half time no tile can be taken any more.
+TEST(RealServer, CoachStartedAfterKickOff) {
+    RealMatchSetup setup;
+    setup.start = RealMatchSetup::Start::AfterKickOff;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
+}
+
+TEST(RealServer, CoachStartedAfterHalfTime) {
+    RealMatchSetup setup;
+    setup.start = RealMatchSetup::Start::AfterHalfTime;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
+    EXPECT_EQ(m.summary.tiles_logged, 0) << describe(m);
+}
+
+// Loss, duplicates, reordering and corruption on the way to the coach from its very first
+// datagram, the init's reply and burst included; loss, duplicates and reordering on the way
+// to the server (a command the relay corrupted would earn an error the coach did not cause).
+TEST(RealServer, CoachUnderFaultRelay) {
+    RealMatchSetup setup;
+    setup.drop = 0.05;
+    setup.duplicate = 0.05;
+    setup.reorder = 0.05;
+    setup.garble = 0.02;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    expectTiredSubstituted(m);
+}
+
+}  // namespace
+}  // namespace testsupport
