@@ -69,23 +69,27 @@ bool parseInitReply(std::string_view text, InitReply& out) {
 bool parseBodySense(std::string_view text, BodySense& out) {
     rcsc::SExpReader reader(text);
     BodySense body;
+    bool stamina = false;
     if (!openMessage(reader, "sense_body") || !reader.integer(body.time)) {
         return false;
     }
     while (reader.open()) {
         if (reader.symbol("stamina")) {
-            if (!reader.number(body.stamina) || !reader.number(body.effort) ||
-                !reader.number(body.capacity)) {
+            stamina = reader.number(body.stamina) && reader.number(body.effort) &&
+                      reader.number(body.capacity);
+            if (!stamina) {
                 return false;
             }
-            out = body;
-            return true;
         }
         if (!reader.skipToClose()) {
             return false;
         }
     }
-    return false;
+    if (!stamina || !reader.close()) {
+        return false;
+    }
+    out = body;
+    return true;
 }
 
 bool parseVisualSense(std::string_view text, VisualSense& out) {

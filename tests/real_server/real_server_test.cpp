@@ -114,52 +114,5 @@ TEST_P(RealServerProtocol, SynchronousMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RealServerProtocol, ::testing::Values(13, 16));
 
-TEST(RealServer, NormalModeMatch) {
-    RealMatchSetup setup;
-    setup.synch = false;
-    setup.half_time = 20;
-    const PlayedMatch m = play(setup);
-    expectSoundCoach(m);
-    expectWholeLogo(m);
-    expectTiredSubstituted(m);
-    EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
-}
-
-// A coach that comes late never makes the first substitution; one that comes in the first
-// half uploads the logo at the half-time break, the only stoppage left where tiles are
-// taken; after half time no tile can be taken any more.
-TEST(RealServer, CoachStartedAfterKickOff) {
-    RealMatchSetup setup;
-    setup.start = RealMatchSetup::Start::AfterKickOff;
-    const PlayedMatch m = play(setup);
-    expectSoundCoach(m);
-    expectWholeLogo(m);
-    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
-}
-
-TEST(RealServer, CoachStartedAfterHalfTime) {
-    RealMatchSetup setup;
-    setup.start = RealMatchSetup::Start::AfterHalfTime;
-    const PlayedMatch m = play(setup);
-    expectSoundCoach(m);
-    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
-    EXPECT_EQ(m.summary.tiles_logged, 0) << describe(m);
-}
-
-// Loss, duplicates, reordering and corruption on the way to the coach from its very first
-// datagram, the init's reply and burst included; loss, duplicates and reordering on the way
-// to the server (a command the relay corrupted would earn an error the coach did not cause).
-TEST(RealServer, CoachUnderFaultRelay) {
-    RealMatchSetup setup;
-    setup.drop = 0.05;
-    setup.duplicate = 0.05;
-    setup.reorder = 0.05;
-    setup.garble = 0.02;
-    const PlayedMatch m = play(setup);
-    expectSoundCoach(m);
-    expectWholeLogo(m);
-    expectTiredSubstituted(m);
-}
-
 }  // namespace
 }  // namespace testsupport

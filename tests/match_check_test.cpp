@@ -1,0 +1,188 @@
+// The reading of the real server's logs and the checks of a match against them, which the
+// real-server tests and scripts/real-match rely on: on a real game log excerpt, and on
+// faults planted in it, one of each kind a coach can commit.
+#include "tests/support/fixtures.h"
+#include "tests/support/match_check.h"
+#include "tests/support/real_match.h"
+#include "tests/support/server_logs.h"
+
+#include <rcsc/net/datagram_log.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+std::string writeTemp(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+GameLog excerpt() {
+    GameLog log;
+    std::string why;
+    EXPECT_TRUE(readGameLog(fixturePath("real-server-excerpt.rcg"), log, why)) << why;
+    return log;
+}
+
+// The excerpt: a real game log's head (parameters, types), its first two show lines, a
+// team-graphic tile and a show line cut short.
+TEST(ServerLogs, ReadsARealGameLog) {
+    const GameLog log = excerpt();
+    EXPECT_EQ(log.team_l, "Tavoraskel");
+    EXPECT_EQ(log.team_r, "Sparring");
+    EXPECT_EQ(log.normalTime(), 400);
+    EXPECT_EQ(log.playerInt("subs_max", -1), 3);
+    ASSERT_EQ(log.frames.size(), 2u);
+    EXPECT_EQ(log.unreadable_lines, 1);
+    const ShowFrame& first = log.frames.front();
+    EXPECT_EQ(first.time, 1);
+    EXPECT_EQ(first.player('l', 4).type, 1);
+    EXPECT_EQ(first.player('r', 4).type, 3);
+    EXPECT_DOUBLE_EQ(first.player('l', 9).stamina, 8000);
+    EXPECT_DOUBLE_EQ(first.player('l', 9).recovery, 1);
+    ASSERT_EQ(log.tiles.size(), 1u);
+    EXPECT_EQ(log.tiles[0].side, 'l');
+    EXPECT_EQ(log.tiles[0].x, 0);
+    std::vector<std::string> strings;
+    XpmImage tile;
+    std::string why;
+    ASSERT_TRUE(splitTileText(log.tiles[0].text, strings)) << log.tiles[0].text;
+    EXPECT_TRUE(decodeXpm(strings, tile, why)) << why;
+    EXPECT_EQ(tile.width, 8);
+}
+
+TEST(ServerLogs, ReadsTheTextLogAndTheCoachsDatagrams) {
+    const std::string rcl = writeTemp("match.rcl",
+                                      "0,14\tRecv Tavoraskel_Coach: (change_player_type 1 0)\n"
+                                      "0,65\t(referee kick_off_l)\n"
+                                      "3,0\tRecv Tavoraskel_3: (dash 100)(say \"s/ar/a\")(done)\n"
+                                      "3,0\tRecv Tavor");
+    std::vector<TextLogEntry> entries;
+    std::string why;
+    ASSERT_TRUE(readTextLog(rcl, entries, why)) << why;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].stopped, 14);
+    EXPECT_EQ(entries[0].sender, "Tavoraskel_Coach");
+    EXPECT_EQ(entries[1].message, "(dash 100)(say \"s/ar/a\")(done)");
+
+    const std::string ocl = ::testing::TempDir() + "coach.ocl";
+    {
+        rcsc::DatagramLogWriter writer;
+        ASSERT_TRUE(writer.open(ocl));
+        writer.write(5, "(init l ok)\0", 12);
+        writer.write(6, "", 0);  // the coach's mark of where it acted
+        writer.write(7, "(warning cannot_sub_while_playon)\0", 34);
+    }
+    std::vector<std::string> datagrams;
+    ASSERT_TRUE(readCoachDatagrams(ocl, datagrams, why)) << why;
+    EXPECT_EQ(datagrams, (std::vector<std::string>{"(init l ok)", "(warning cannot_sub_while_playon)"}));
+    EXPECT_FALSE(readGameLog(rcl, *std::make_unique<GameLog>(), why));  // no ULG6 header
+}
+
+// A logo of two tiles, the first as the excerpt's tile shows it, the second plain red.
+XpmImage twoTileLogo(const LoggedTile& tile) {
+    std::vector<std::string> strings;
+    XpmImage first;
+    std::string why;
+    splitTileText(tile.text, strings);
+    decodeXpm(strings, first, why);
+    XpmImage logo;
+    logo.width = 16;
+    logo.height = 8;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            logo.pixels.push_back(x < 8 ? first.at(x, y) : "#FF0000");
+        }
+    }
+    return logo;
+}
+
+const char* const kRedTile =
+    "\"8 8 1 1\" \"a c #FF0000\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" "
+    "\"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\"";
+
+// A sound match built on the excerpt: a type before kick-off, a substitution of a tired
+// player in a stoppage (the frames of cycle 300: before and after the change), a right
+// report, the whole logo, nothing but "ok" from the server.
+MatchLogs soundMatch() {
+    MatchLogs logs;
+    logs.game = excerpt();
+    ShowFrame stopped = logs.game.frames.back();
+    stopped.time = 300;
+    stopped.players[8].recovery = 0.95;  // l9, tired
+    logs.game.frames.push_back(stopped);
+    stopped.players[8] = ShownPlayer{true, 17, 8000, 1, 1, 130600};
+    logs.game.frames.push_back(stopped);
+    LoggedTile red = logs.game.tiles[0];
+    red.x = 1;
+    red.text = kRedTile;
+    logs.game.tiles.push_back(red);
+    logs.text = {
+        {0, 14, "Tavoraskel_Coach", "(change_player_type 4 1)"},
+        {2, 0, "Tavoraskel_Coach",
+         "(say (freeform \"(player_types (1 -1)(2 -1)(3 -1)(4 3)(5 -1)(6 -1)(7 -1)(8 -1)(9 -1)"
+         "(10 -1)(11 -1))\"))"},
+        {300, 0, "Tavoraskel_Coach", "(change_player_type 9 17)"},
+        {300, 0, "Sparring_Coach", "(change_player_type 4 12)"},
+    };
+    logs.coach_in = {"(init l ok)", "(ok change_player_type 9 17)"};
+    return logs;
+}
+
+TEST(MatchCheck, ASoundMatchHolds) {
+    const MatchLogs logs = soundMatch();
+    const MatchSummary s = checkMatch(logs, kOurTeam, twoTileLogo(logs.game.tiles[0]));
+    EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
+    ASSERT_EQ(s.substitutions.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.substitutions[0].recovery, 0.95);
+    EXPECT_EQ(s.tiles_logged, 2);
+    EXPECT_EQ(s.reports.at(0).identified, 1);
+    EXPECT_EQ(checkMatch(logs, "Nobody", XpmImage{}).side, '?');
+}
+
+// Each planted fault is found, and only it.
+TEST(MatchCheck, FindsEachFault) {
+    struct Case {
+        const char* fault;
+        void (*plant)(MatchLogs&);
+        bool (*found)(const MatchSummary&);
+    } cases[] = {
+        {"a wrong report",
+         [](MatchLogs& l) { l.text[1].message.replace(l.text[1].message.find("(4 3)"), 5, "(4 5)"); },
+         [](const MatchSummary& s) { return s.wrong_reports == 1; }},
+        {"a player substituted with his recovery whole",
+         [](MatchLogs& l) { l.game.frames[2].players[8].recovery = 1.0; },
+         [](const MatchSummary& s) { return !s.substitutions[0].tired; }},
+        {"a type the game log never shows",
+         [](MatchLogs& l) { l.text[0].message = "(change_player_type 4 6)"; },
+         [](const MatchSummary& s) { return !s.before_kick_off[0].shown; }},
+        {"a tile with one pixel wrong",
+         [](MatchLogs& l) { l.game.tiles[1].text.replace(l.game.tiles[1].text.rfind('a'), 1, "b"); },
+         [](const MatchSummary& s) { return s.tiles_wrong == 1; }},
+        {"a tile missing",
+         [](MatchLogs& l) { l.game.tiles.pop_back(); },
+         [](const MatchSummary& s) { return s.tiles_logged == 1 && s.tiles_wrong == 0; }},
+        {"the server's complaint",
+         [](MatchLogs& l) { l.coach_in.push_back("(warning cannot_sub_while_playon)"); },
+         [](const MatchSummary& s) { return s.server_complaints.size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        MatchLogs logs = soundMatch();
+        const XpmImage logo = twoTileLogo(logs.game.tiles[0]);
+        c.plant(logs);
+        const MatchSummary s = checkMatch(logs, kOurTeam, logo);
+        EXPECT_FALSE(summaryHolds(s)) << c.fault;
+        EXPECT_TRUE(c.found(s)) << c.fault << "\n" << formatSummary(s, kOurTeam);
+    }
+}
+
+}  // namespace
+}  // namespace testsupport
