@@ -58,8 +58,8 @@ class FaultRelay {
 
     std::size_t linkFor(const practice::Endpoint& client);
     practice::UdpSocket& mirrorFor(std::uint16_t server_port, std::size_t link);
-    void queue(std::vector<Outgoing>& out, practice::UdpSocket& socket, const practice::Endpoint& to,
-               bool to_client, const std::string& bytes);
+    void queue(std::vector<Outgoing>& out, practice::UdpSocket& socket,
+               const practice::Endpoint& to, bool to_client, const std::string& bytes);
     void flush(std::vector<Outgoing>& out);
     void readListen(std::vector<Outgoing>& out);
     void readUpstream(std::size_t link, std::vector<Outgoing>& out);

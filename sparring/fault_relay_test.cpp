@@ -51,12 +51,14 @@ TEST(FaultRelay, MirrorsTheServersPorts) {
     Endpoint from;
 
     client.sendTo(local(relay.port()), "(init Tavoraskel (version 19))", err);
-    EXPECT_EQ(receiveVia(relay, server_init, from), std::string("(init Tavoraskel (version 19))\0", 31));
+    EXPECT_EQ(receiveVia(relay, server_init, from),
+              std::string("(init Tavoraskel (version 19))\0", 31));
     const Endpoint relay_for_client = from;
 
     server_init.sendTo(relay_for_client, "(error no_such_team_or_already_have_coach)", err);
     Endpoint seen;
-    EXPECT_EQ(receiveVia(relay, client, seen), std::string("(error no_such_team_or_already_have_coach)\0", 43));
+    EXPECT_EQ(receiveVia(relay, client, seen),
+              std::string("(error no_such_team_or_already_have_coach)\0", 43));
     EXPECT_EQ(seen.port, relay.port());
 
     server_own.sendTo(relay_for_client, "(init l ok)", err);

@@ -112,8 +112,8 @@ std::vector<std::string> SparringCoach::act() {
     M_substituted[unum - 1] = true;
     M_types[unum - 1] = type;
     ++M_substitutions;
-    commands.push_back("(change_player_type " + std::to_string(unum) + " " +
-                       std::to_string(type) + ")");
+    commands.push_back("(change_player_type " + std::to_string(unum) + " " + std::to_string(type) +
+                       ")");
     return commands;
 }
 

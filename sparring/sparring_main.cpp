@@ -95,8 +95,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
         if (name == "--team") {
             options.team = value;
             ok = !options.team.empty() && options.team.size() <= 15 &&
-                 options.team.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789_+-") == std::string::npos;
+                 options.team.find_first_not_of(
+                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                     "0123456789_+-") == std::string::npos;
         } else if (name == "--port" || name == "--coach_port") {
             ok = parseNumber(value, 1, 65535, number);
             (name == "--port" ? options.port : options.coach_port) = static_cast<int>(number);
@@ -175,8 +176,8 @@ bool TeamLoop::open() {
     for (int unum = 1; unum <= 11; ++unum) {
         sparring::Role role = sparring::Role::Moderate;
         sparring::roleFromLetter(M_options.roles[unum - 1], role);
-        M_players.push_back(std::make_unique<sparring::SparringPlayer>(role, unum, M_options.seed,
-                                                                       M_options.say));
+        M_players.push_back(
+            std::make_unique<sparring::SparringPlayer>(role, unum, M_options.seed, M_options.say));
     }
     if (count == 12) {
         M_coach = std::make_unique<sparring::SparringCoach>(M_options.seed);

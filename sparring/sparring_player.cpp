@@ -17,8 +17,8 @@ struct Home {
     double y;
 };
 // Where each player stands at kick-off, in its own team's frame (own goal at -x).
-constexpr Home kHomes[11] = {{-50, 0},  {-35, -22}, {-37, -8}, {-37, 8},   {-35, 22}, {-22, -13},
-                             {-24, 0},  {-22, 13},  {-10, -22}, {-11, 0}, {-10, 22}};
+constexpr Home kHomes[11] = {{-50, 0}, {-35, -22}, {-37, -8},  {-37, 8}, {-35, 22}, {-22, -13},
+                             {-24, 0}, {-22, 13},  {-10, -22}, {-11, 0}, {-10, 22}};
 
 // A view older than this many cycles no longer tells where the ball is.
 constexpr long kStaleView = 3;
@@ -58,12 +58,23 @@ std::string formatCommand(const char* format, double a, double b) {
 
 bool roleFromLetter(char letter, Role& role) {
     switch (letter) {
-        case 'G': role = Role::Goalie; return true;
-        case 'F': role = Role::FullPower; return true;
-        case 'H': role = Role::HardAndRest; return true;
-        case 'M': role = Role::Moderate; return true;
-        case 'A': role = Role::AnyDash; return true;
-        default: return false;
+        case 'G':
+            role = Role::Goalie;
+            return true;
+        case 'F':
+            role = Role::FullPower;
+            return true;
+        case 'H':
+            role = Role::HardAndRest;
+            return true;
+        case 'M':
+            role = Role::Moderate;
+            return true;
+        case 'A':
+            role = Role::AnyDash;
+            return true;
+        default:
+            return false;
     }
 }
 

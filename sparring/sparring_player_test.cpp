@@ -29,12 +29,11 @@ TEST(SparringPlayer, TracksRecoveryByTheServersRule) {
         double capacity;
         double recovery;
     } steps[] = {
-        {2500, 100000, 1.0},    // the first sense: nothing to compare with
-        {2430, 99955, 0.998},   // 2385 before the recovery of 45
-        {2444.9, 99910, 0.996}, // 2399.9
-        {2445.1, 99865, 0.996}, // 2400.1: above the line
-        {2200, 99820, 0.994},
-        {8000, 130600, 1.0},    // refreshed
+        {2500, 100000, 1.0},                          // the first sense: nothing to compare with
+        {2430, 99955, 0.998},                         // 2385 before the recovery of 45
+        {2444.9, 99910, 0.996},                       // 2399.9
+        {2445.1, 99865, 0.996},                       // 2400.1: above the line
+        {2200, 99820, 0.994},   {8000, 130600, 1.0},  // refreshed
     };
     long time = 10;
     for (const Step& step : steps) {
@@ -51,7 +50,7 @@ TEST(SparringPlayer, SaysStaminaAndRecoveryInTheCoachsFormats) {
     SparringPlayer both = connected(Role::FullPower, 3, SayMode::Both);
     both.hear(body(11, 2500, 100000));
     both.hear(body(12, 2380, 99955));
-    both.hear(body(13, 2390, 99910));  // recovery 0.996
+    both.hear(body(13, 2390, 99910));                       // recovery 0.996
     EXPECT_EQ(both.act().find("(say"), std::string::npos);  // 13 + 3 is no multiple of 5
     both.hear(body(17, 8000, 99000));
     EXPECT_NE(both.act().find("(say \"s/ar/G\")"), std::string::npos);
@@ -73,11 +72,9 @@ TEST(SparringPlayer, EachRoleDashesItsOwnWay) {
         Role role;
         const char* command;  // what the first cycle with the ball straight ahead starts with
     } cases[] = {
-        {Role::Goalie, ""},
-        {Role::FullPower, "(dash 100)"},
+        {Role::Goalie, ""},         {Role::FullPower, "(dash 100)"},
         {Role::HardAndRest, ""},  // it starts with a rest, then runs flat out
-        {Role::Moderate, "(dash "},
-        {Role::AnyDash, "(dash "},
+        {Role::Moderate, "(dash "}, {Role::AnyDash, "(dash "},
     };
     for (const Case& c : cases) {
         SparringPlayer player = connected(c.role, 4, SayMode::None);

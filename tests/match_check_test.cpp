@@ -1,8 +1,8 @@
 // The reading of the real server's logs and the checks of a match against them, which the
 // real-server tests and scripts/real-match rely on: on a real game log excerpt, and on
 // faults planted in it, one of each kind a coach can commit.
-#include "tests/support/fixtures.h"
 #include "tests/support/match_check.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/real_match.h"
 #include "tests/support/server_logs.h"
 
@@ -83,7 +83,8 @@ TEST(ServerLogs, ReadsTheTextLogAndTheCoachsDatagrams) {
     }
     std::vector<std::string> datagrams;
     ASSERT_TRUE(readCoachDatagrams(ocl, datagrams, why)) << why;
-    EXPECT_EQ(datagrams, (std::vector<std::string>{"(init l ok)", "(warning cannot_sub_while_playon)"}));
+    EXPECT_EQ(datagrams,
+              (std::vector<std::string>{"(init l ok)", "(warning cannot_sub_while_playon)"}));
     EXPECT_FALSE(readGameLog(rcl, *std::make_unique<GameLog>(), why));  // no ULG6 header
 }
 
@@ -156,7 +157,9 @@ TEST(MatchCheck, FindsEachFault) {
         bool (*found)(const MatchSummary&);
     } cases[] = {
         {"a wrong report",
-         [](MatchLogs& l) { l.text[1].message.replace(l.text[1].message.find("(4 3)"), 5, "(4 5)"); },
+         [](MatchLogs& l) {
+             l.text[1].message.replace(l.text[1].message.find("(4 3)"), 5, "(4 5)");
+         },
          [](const MatchSummary& s) { return s.wrong_reports == 1; }},
         {"a player substituted with his recovery whole",
          [](MatchLogs& l) { l.game.frames[2].players[8].recovery = 1.0; },
@@ -165,10 +168,11 @@ TEST(MatchCheck, FindsEachFault) {
          [](MatchLogs& l) { l.text[0].message = "(change_player_type 4 6)"; },
          [](const MatchSummary& s) { return !s.before_kick_off[0].shown; }},
         {"a tile with one pixel wrong",
-         [](MatchLogs& l) { l.game.tiles[1].text.replace(l.game.tiles[1].text.rfind('a'), 1, "b"); },
+         [](MatchLogs& l) {
+             l.game.tiles[1].text.replace(l.game.tiles[1].text.rfind('a'), 1, "b");
+         },
          [](const MatchSummary& s) { return s.tiles_wrong == 1; }},
-        {"a tile missing",
-         [](MatchLogs& l) { l.game.tiles.pop_back(); },
+        {"a tile missing", [](MatchLogs& l) { l.game.tiles.pop_back(); },
          [](const MatchSummary& s) { return s.tiles_logged == 1 && s.tiles_wrong == 0; }},
         {"the server's complaint",
          [](MatchLogs& l) { l.coach_in.push_back("(warning cannot_sub_while_playon)"); },

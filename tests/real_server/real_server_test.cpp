@@ -65,8 +65,8 @@ void expectSoundCoach(const PlayedMatch& m) {
         EXPECT_TRUE(c.shown) << "player " << c.unum << " type " << c.type << "\n" << describe(m);
     }
     for (const TypeChange& c : s.substitutions) {
-        EXPECT_TRUE(c.shown && c.tired)
-            << "[" << c.time << "] player " << c.unum << "\n" << describe(m);
+        EXPECT_TRUE(c.shown && c.tired) << "[" << c.time << "] player " << c.unum << "\n"
+                                        << describe(m);
     }
     EXPECT_EQ(s.wrong_reports, 0) << describe(m);
     ASSERT_FALSE(s.reports.empty()) << describe(m);

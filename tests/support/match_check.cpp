@@ -74,8 +74,7 @@ std::vector<const ShowFrame*> framesAt(const GameLog& log, long time) {
 // asked for in cycle T shows at T + 1, or at T while the clock stands.
 bool typeShown(const GameLog& log, char side, int unum, int type, long time) {
     for (const ShowFrame& frame : log.frames) {
-        if (frame.time >= time && frame.time <= time + 2 &&
-            frame.player(side, unum).type == type) {
+        if (frame.time >= time && frame.time <= time + 2 && frame.player(side, unum).type == type) {
             return true;
         }
     }
@@ -104,8 +103,8 @@ bool tileMatches(const LoggedTile& tile, const XpmImage& logo) {
     std::vector<std::string> strings;
     XpmImage image;
     std::string why;
-    if (!splitTileText(tile.text, strings) || !decodeXpm(strings, image, why) ||
-        image.width != 8 || image.height != 8) {
+    if (!splitTileText(tile.text, strings) || !decodeXpm(strings, image, why) || image.width != 8 ||
+        image.height != 8) {
         return false;
     }
     for (int y = 0; y < 8; ++y) {
@@ -237,7 +236,8 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
     summary.score_theirs = summary.side == 'l' ? logs.game.score_r : logs.game.score_l;
     if (!logs.game.frames.empty()) {
         for (int unum = 1; unum <= 11; ++unum) {
-            summary.kick_off_types.push_back(logs.game.frames.front().player(summary.side, unum).type);
+            summary.kick_off_types.push_back(
+                logs.game.frames.front().player(summary.side, unum).type);
         }
     }
     checkTypeChanges(logs, team, summary);
@@ -257,9 +257,8 @@ bool summaryHolds(const MatchSummary& s) {
         return std::all_of(changes.begin(), changes.end(),
                            [](const TypeChange& c) { return c.shown; });
     };
-    const bool subs_tired =
-        std::all_of(s.substitutions.begin(), s.substitutions.end(),
-                    [](const TypeChange& c) { return c.tired; });
+    const bool subs_tired = std::all_of(s.substitutions.begin(), s.substitutions.end(),
+                                        [](const TypeChange& c) { return c.tired; });
     return s.side != '?' && all_shown(s.before_kick_off) && all_shown(s.substitutions) &&
            subs_tired && s.tiles_logged == s.tiles_expected && s.tiles_wrong == 0 &&
            s.wrong_reports == 0 && s.server_complaints.empty();
@@ -277,8 +276,8 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     for (const TypeChange& c : s.before_kick_off) {
         unshown += c.shown ? 0 : 1;
     }
-    out << "types asked before kick-off: " << s.before_kick_off.size() << ", not in the game log: "
-        << unshown << "\n";
+    out << "types asked before kick-off: " << s.before_kick_off.size()
+        << ", not in the game log: " << unshown << "\n";
     int wrong_subs = 0;
     for (const TypeChange& c : s.substitutions) {
         out << "substitution [" << c.time << "] player " << c.unum << " to type " << c.type

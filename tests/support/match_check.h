@@ -55,7 +55,7 @@ struct MatchSummary {
     int tiles_wrong = 0;     // logged tiles whose pixels differ from the logo's
     std::vector<ReportCheck> reports;
     int wrong_reports = 0;
-    std::vector<int> tired_never_substituted;  // tired at the end of normal time
+    std::vector<int> tired_never_substituted;    // tired at the end of normal time
     std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
     int unreadable_lines = 0;
 };

@@ -78,8 +78,11 @@ std::vector<std::string> serverArgs(const RealMatchSetup& s, const std::vector<i
 
 std::vector<std::string> sparringArgs(const char* team, int port, int coach_port, long seed,
                                       const std::string& say) {
-    std::vector<std::string> args = {"--team", team, "--port", std::to_string(port), "--seed",
-                                     std::to_string(seed), "--say", say, "--wait_seconds", "3",
+    std::vector<std::string> args = {"--team",         team,
+                                     "--port",         std::to_string(port),
+                                     "--seed",         std::to_string(seed),
+                                     "--say",          say,
+                                     "--wait_seconds", "3",
                                      "--print_modes"};
     if (coach_port > 0) {
         args.push_back("--coach_port");
@@ -143,11 +146,13 @@ bool Match::startServer() {
 }
 
 bool Match::startRelay(int server_port, int& port) {
-    const std::vector<std::string> args = {
-        "--server_port", std::to_string(server_port), "--seed", std::to_string(M_s.sparring_seed),
-        "--drop", std::to_string(M_s.drop), "--duplicate", std::to_string(M_s.duplicate),
-        "--reorder", std::to_string(M_s.reorder), "--garble", std::to_string(M_s.garble),
-        "--idle_seconds", "5"};
+    const std::vector<std::string> args = {"--server_port",  std::to_string(server_port),
+                                           "--seed",         std::to_string(M_s.sparring_seed),
+                                           "--drop",         std::to_string(M_s.drop),
+                                           "--duplicate",    std::to_string(M_s.duplicate),
+                                           "--reorder",      std::to_string(M_s.reorder),
+                                           "--garble",       std::to_string(M_s.garble),
+                                           "--idle_seconds", "5"};
     if (!M_relay.start(TAVORASKEL_RELAY_BIN, args) ||
         !M_relay.readUntil([](const std::string& out,
                               const std::string&) { return out.find('\n') != std::string::npos; },
@@ -169,7 +174,7 @@ void Match::startCoach(int port) {
 // Starts the coach when the setup asks for it: before kick-off at once, else once the
 // sparring team has heard play go on past the moment.
 bool Match::waitForStart(Clock::time_point deadline) {
-    const long past = M_s.start == RealMatchSetup::Start::AfterKickOff   ? 0
+    const long past = M_s.start == RealMatchSetup::Start::AfterKickOff    ? 0
                       : M_s.start == RealMatchSetup::Start::AfterHalfTime ? 10L * M_s.half_time
                                                                           : -1;
     if (past >= 0) {
@@ -222,8 +227,8 @@ void Match::run() {
         M_r.why = "our sparring team did not connect: " + M_ours.err();
         return;
     }
-    M_theirs.start(TAVORASKEL_SPARRING_BIN, sparringArgs("Sparring", M_ports[0], M_ports[2],
-                                                         M_s.sparring_seed + 1, "none"));
+    M_theirs.start(TAVORASKEL_SPARRING_BIN,
+                   sparringArgs("Sparring", M_ports[0], M_ports[2], M_s.sparring_seed + 1, "none"));
     if (!waitForStart(deadline) || !waitForServer(deadline)) {
         return;
     }

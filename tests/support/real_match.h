@@ -11,13 +11,13 @@
 namespace testsupport {
 
 struct RealMatchSetup {
-    std::string server;           // the rcssserver binary
-    bool synch = true;            // synchronous mode, else real time
-    int half_time = 30;           // seconds as in server_param: cycles = 10 x half_time
-    int coach_version = 19;       // the protocol version our coach speaks
-    long server_seed = 8484;      // player::random_seed (the player types) and random_seed
-    long sparring_seed = 1;       // the sparring teams' choices
-    std::string our_say = "both"; // what our sparring players say: none, stamina, both
+    std::string server;            // the rcssserver binary
+    bool synch = true;             // synchronous mode, else real time
+    int half_time = 30;            // seconds as in server_param: cycles = 10 x half_time
+    int coach_version = 19;        // the protocol version our coach speaks
+    long server_seed = 8484;       // player::random_seed (the player types) and random_seed
+    long sparring_seed = 1;        // the sparring teams' choices
+    std::string our_say = "both";  // what our sparring players say: none, stamina, both
     // When our coach starts: before kick-off, once the first half runs, or once the second
     // half runs.
     enum class Start { BeforeKickOff, AfterKickOff, AfterHalfTime } start = Start::BeforeKickOff;
@@ -32,8 +32,8 @@ struct RealMatchSetup {
 
 struct RealMatchResult {
     bool ran = false;
-    std::string why;       // what went wrong when !ran
-    std::string dir;       // the logs: DIR/match.rcg, DIR/match.rcl, DIR/Tavoraskel-coach.ocl
+    std::string why;  // what went wrong when !ran
+    std::string dir;  // the logs: DIR/match.rcg, DIR/match.rcl, DIR/Tavoraskel-coach.ocl
     std::string coach_out;
     std::string coach_err;
     int coach_status = -1;
