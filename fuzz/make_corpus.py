@@ -234,6 +234,32 @@ def cmd_line_seeds():
     return ["\0".join(words).encode() for words in lines]
 
 
+def sparring_seeds():
+    # What rcssserver 19.0.0 sends a protocol-19 player and an online coach, one datagram
+    # per NUL, in a seed of a cycle or two.
+    init = "(init l 4 before_kick_off)"
+    params = ("(server_param (half_time 30)(nr_normal_halfs 2)(simulator_step 100)"
+              "(stamina_max 8000)(recover_dec_thr 0.3))")
+    player_param = "(player_param (player_types 18)(subs_max 3)(pt_max 1))"
+    body = ("(sense_body %d (view_mode high normal) (stamina %s 0.881954 %s) (speed 0 0) "
+            "(head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (arm (movable 0) (expires 0) "
+            "(target 0 0) (count 0)) (focus (target none) (count 0)) (collision none) "
+            "(foul (charged 0) (card none)) (focus_point 0 0))")
+    see = ("(see %d ((f c) 10 0 0 0) ((f r t) 70.8 -29) ((g r) 62.8 0) ((g l) 40 170) "
+           "((p \"Sparring\" 3) 20.1 -4 0 0 0 0) ((b) %s 0 0) ((l r) 62.8 90))")
+    cycles = [
+        [init, params, player_param, body % (0, "8000", "130600"), "(think)",
+         "(hear 0 referee kick_off_l)"],
+        [body % (41, "2430", "99955"), see % (41, "0.7 30"), "(think)",
+         "(hear 41 referee play_on)"],
+        ["(hear 430 referee kick_in_r)", "(change_player_type 4 12)", "(change_player_type 7)",
+         see % (430, "12 -3"), body % (431, "8000", "130600")],
+        ["(hear 200 referee goal_l_1)", "(hear 201 referee before_kick_off)",
+         "(init r ok)", "(hear 600 referee time_over)"],
+    ]
+    return ["\0".join(c).encode() for c in cycles]
+
+
 def write(out_dir, target, seeds):
     directory = os.path.join(out_dir, target)
     shutil.rmtree(directory, ignore_errors=True)
@@ -253,6 +279,7 @@ def main():
     write(args.output, "coach_agent", coach_agent_seeds())
     write(args.output, "team_graphic", team_graphic_seeds())
     write(args.output, "cmd_line", cmd_line_seeds())
+    write(args.output, "sparring", sparring_seeds())
 
 
 if __name__ == "__main__":

@@ -39,11 +39,11 @@ bool readSeenObject(rcsc::SExpReader& reader, VisualSense& out) {
     }
     double dist = 0.0;
     double dir = 0.0;
-    // An object seen from far away has a direction only: no distance, no use here.
-    if (target != nullptr && reader.number(dist)) {
-        if (reader.number(dir)) {
-            *target = Sighting{true, dist, dir};
-        }
+    // An object seen from far away has a direction only: no distance, no use here. Values
+    // no server sends are not taken either.
+    if (target != nullptr && reader.number(dist) && reader.number(dir) && dist >= 0.0 &&
+        dist < 1000.0 && dir >= -180.0 && dir <= 180.0) {
+        *target = Sighting{true, dist, dir};
     }
     return reader.skipToClose();
 }
