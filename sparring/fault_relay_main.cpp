@@ -3,6 +3,8 @@
 // traffic has stopped for --idle_seconds, or a signal. See sparring/README.md.
 #include "sparring/fault_relay.h"
 
+#include <rcsc/protocol/sexp_reader.h>
+
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -43,10 +45,10 @@ bool readFraction(const char* text, double& value) {
     return true;
 }
 
+// A decimal integer within [lo, hi].
 bool readInt(const char* text, long lo, long hi, long& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) {
+    long v = 0;
+    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
         return false;
     }
     value = v;

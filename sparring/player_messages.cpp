@@ -2,6 +2,8 @@
 
 #include <rcsc/protocol/sexp_reader.h>
 
+#include <string>
+
 namespace sparring {
 
 namespace {
@@ -141,6 +143,16 @@ bool parseTypeChange(std::string_view text, int& unum, int& type) {
     unum = u;
     type = t;
     return true;
+}
+
+bool readParamValue(std::string_view message, std::string_view name, double& value) {
+    const std::string key = "(" + std::string(name) + " ";
+    const std::size_t at = message.find(key);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    rcsc::SExpReader reader(message.substr(at));
+    return reader.open() && reader.symbol(name) && reader.number(value);
 }
 
 }  // namespace sparring

@@ -50,6 +50,10 @@ bool parseRefereeHear(std::string_view text, long& time, std::string& mode);
 // opponent's, type unknown: `type` is -1).
 bool parseTypeChange(std::string_view text, int& unum, int& type);
 
+// The value of entry NAME of a parameter message, "(server_param ...(NAME VALUE)...)";
+// false if it is absent or not a number.
+bool readParamValue(std::string_view message, std::string_view name, double& value);
+
 }  // namespace sparring
 
 #endif

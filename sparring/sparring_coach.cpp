@@ -2,25 +2,16 @@
 
 #include "sparring/player_messages.h"
 
-#include <rcsc/protocol/sexp_reader.h>
-
 #include <algorithm>
 
 namespace sparring {
 
 namespace {
 
-// An integer entry of a parameter message, "(NAME VALUE)"; false if absent or not an
-// integer within [lo, hi].
-bool readIntParam(std::string_view text, std::string_view name, long lo, long hi, long& value) {
-    const std::string key = "(" + std::string(name) + " ";
-    const std::size_t at = text.find(key);
-    if (at == std::string_view::npos) {
-        return false;
-    }
-    rcsc::SExpReader reader(text.substr(at));
+// An integer parameter within [lo, hi]; false, `value` untouched, otherwise.
+bool readIntParam(std::string_view message, std::string_view name, long lo, long hi, long& value) {
     double v = 0.0;
-    if (!reader.open() || !reader.symbol(name) || !reader.number(v) || !(v >= lo && v <= hi)) {
+    if (!readParamValue(message, name, v) || !(v >= lo && v <= hi)) {
         return false;
     }
     value = static_cast<long>(v);

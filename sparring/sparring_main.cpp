@@ -4,6 +4,8 @@
 #include "sparring/sparring_coach.h"
 #include "sparring/sparring_player.h"
 
+#include <rcsc/protocol/sexp_reader.h>
+
 #include <arpa/inet.h>
 #include <poll.h>
 
@@ -49,11 +51,10 @@ const char* const kUsage =
     "  --wait_seconds N     give up after N seconds without a word of the server (10)\n"
     "  --print_modes        print \"mode TIME MODE\" for every play mode the team hears\n";
 
+// A decimal integer within [lo, hi].
 bool parseNumber(const char* text, long lo, long hi, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) {
+    long v = 0;
+    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
         return false;
     }
     value = v;

@@ -3,7 +3,6 @@
 #include "sparring/player_messages.h"
 
 #include <rcsc/audio/say_message_builder.h>
-#include <rcsc/protocol/sexp_reader.h>
 
 #include <cmath>
 #include <cstdio>
@@ -32,20 +31,12 @@ bool isSetUpMode(const std::string& mode) {
     return mode == "before_kick_off" || mode.rfind("goal_", 0) == 0;
 }
 
-// A value of the server's parameter message, "(server_param ...(NAME VALUE)...)".
-bool readParam(std::string_view text, std::string_view name, double& value) {
-    const std::string key = "(" + std::string(name) + " ";
-    const std::size_t at = text.find(key);
-    if (at == std::string_view::npos) {
-        return false;
-    }
-    rcsc::SExpReader reader(text.substr(at));
+// A positive parameter; anything else leaves `value` as it was.
+void readPositiveParam(std::string_view message, std::string_view name, double& value) {
     double v = 0.0;
-    if (!reader.open() || !reader.symbol(name) || !reader.number(v) || !(v > 0.0)) {
-        return false;
+    if (readParamValue(message, name, v) && v > 0.0) {
+        value = v;
     }
-    value = v;
-    return true;
 }
 
 std::string formatCommand(const char* format, double a, double b) {
@@ -115,8 +106,8 @@ void SparringPlayer::hear(std::string_view datagram) {
         M_side = init.side;
         M_mode = init.mode;
     } else if (datagram.rfind("(server_param ", 0) == 0) {
-        readParam(datagram, "stamina_max", M_stamina_max);
-        readParam(datagram, "recover_dec_thr", M_recover_dec_thr);
+        readPositiveParam(datagram, "stamina_max", M_stamina_max);
+        readPositiveParam(datagram, "recover_dec_thr", M_recover_dec_thr);
     } else if (parseTypeChange(datagram, unum, type)) {
         // A new type brings a fresh body; the capacity's jump shows it too.
         if (unum == M_unum && type >= 0) {

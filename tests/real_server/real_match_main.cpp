@@ -5,6 +5,8 @@
 #include "tests/support/match_check.h"
 #include "tests/support/real_match.h"
 
+#include <rcsc/protocol/sexp_reader.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +27,10 @@ const char* const kUsage =
     "                      between our coach and the server, both directions\n"
     "  --log_dir DIR       keep the logs in DIR (default: a temporary folder, removed)\n";
 
+// A decimal integer within [lo, hi].
 bool readLong(const char* text, long lo, long hi, long& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) {
+    long v = 0;
+    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
         return false;
     }
     value = v;
