@@ -54,8 +54,8 @@ std::string describe(const PlayedMatch& m) {
 }
 
 // What every match must show, however the coach was started: it ended well, the server
-// logged what it asked, it substituted only tired players, no report was wrong and the
-// last report is right, and the server never complained about anything it sent.
+// logged what it asked, it substituted only tired players and left none while it could
+// still substitute, no report was wrong and the last report is right.
 void expectSoundCoach(const PlayedMatch& m) {
     const MatchSummary& s = m.summary;
     ASSERT_EQ(s.side, 'l') << describe(m);
@@ -72,7 +72,7 @@ void expectSoundCoach(const PlayedMatch& m) {
     ASSERT_FALSE(s.reports.empty()) << describe(m);
     EXPECT_EQ(s.reports.back().wrong, 0) << describe(m);
     EXPECT_GE(s.reports.back().identified, 8) << describe(m);
-    EXPECT_TRUE(s.server_complaints.empty()) << describe(m);
+    EXPECT_TRUE(s.tired_left.empty()) << describe(m);
 }
 
 void expectWholeLogo(const PlayedMatch& m) {

@@ -184,18 +184,37 @@ void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& 
     }
 }
 
+// The last stoppage in which the coach could still substitute: a mode other than play_on
+// (and the end of the match) in the last 500 cycles of normal time; -1 if there is none.
+long lastStoppageOfWindow(const GameLog& log) {
+    const long end = log.normalTime();
+    long last = -1;
+    for (const auto& [time, mode] : log.playmodes) {
+        if (time >= end - 500 && time < end && mode != "play_on" && mode != "time_up" &&
+            mode != "time_over") {
+            last = time;
+        }
+    }
+    return last;
+}
+
 void checkTiredPlayers(const MatchLogs& logs, MatchSummary& summary) {
-    const std::vector<const ShowFrame*> frames = framesAt(logs.game, logs.game.normalTime());
+    const long stoppage = lastStoppageOfWindow(logs.game);
+    const long subs_max = logs.game.playerInt("subs_max", 3);
+    if (stoppage < 0 || static_cast<long>(summary.substitutions.size()) >= subs_max) {
+        return;
+    }
+    const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage);
     if (frames.empty()) {
         return;
     }
-    const ShowFrame* end = frames.back();
+    const ShowFrame* frame = frames.front();
     for (int unum = 1; unum <= 11; ++unum) {
         const bool substituted =
             std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
                         [&](const TypeChange& c) { return c.unum == unum; });
-        if (!substituted && end->player(summary.side, unum).recovery < tiredLine(logs.game)) {
-            summary.tired_never_substituted.push_back(unum);
+        if (!substituted && frame->player(summary.side, unum).recovery < tiredLine(logs.game)) {
+            summary.tired_left.push_back(unum);
         }
     }
 }
@@ -260,8 +279,8 @@ bool summaryHolds(const MatchSummary& s) {
     const bool subs_tired = std::all_of(s.substitutions.begin(), s.substitutions.end(),
                                         [](const TypeChange& c) { return c.tired; });
     return s.side != '?' && all_shown(s.before_kick_off) && all_shown(s.substitutions) &&
-           subs_tired && s.tiles_logged == s.tiles_expected && s.tiles_wrong == 0 &&
-           s.wrong_reports == 0 && s.server_complaints.empty();
+           subs_tired && s.tired_left.empty() && s.tiles_logged == s.tiles_expected &&
+           s.tiles_wrong == 0 && s.wrong_reports == 0 && s.server_complaints.empty();
 }
 
 std::string formatSummary(const MatchSummary& s, const std::string& team) {
@@ -286,8 +305,7 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
         wrong_subs += c.tired ? 0 : 1;
     }
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
-        << "; tired at the end of normal time and never substituted: "
-        << s.tired_never_substituted.size() << "\n";
+        << "; tired players left while substitutions remained: " << s.tired_left.size() << "\n";
     out << "logo tiles in the game log: " << s.tiles_logged << " of " << s.tiles_expected
         << ", differing from the logo: " << s.tiles_wrong << "\n";
     for (const ReportCheck& r : s.reports) {

@@ -55,7 +55,9 @@ struct MatchSummary {
     int tiles_wrong = 0;     // logged tiles whose pixels differ from the logo's
     std::vector<ReportCheck> reports;
     int wrong_reports = 0;
-    std::vector<int> tired_never_substituted;    // tired at the end of normal time
+    // Players tired at the last stoppage of the substitution window (the last 500 cycles of
+    // normal time) and never substituted, while substitutions were left.
+    std::vector<int> tired_left;
     std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
     int unreadable_lines = 0;
 };
@@ -65,8 +67,8 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
 // The coach's built-in logo (src/team_logo.xpm).
 XpmImage builtInLogo();
 // Whether everything the coach did holds up: every type it asked for in the game log,
-// every substitution of a tired player, the whole logo in the game log pixel for pixel, no
-// wrong report, no warning or error from the server.
+// every substitution of a tired player, no tired player left while substitutions remained, the
+// whole logo in the game log pixel for pixel, no wrong report, no warning or error from the server.
 bool summaryHolds(const MatchSummary& summary);
 // The summary for a person, a few dozen lines, the last one saying whether it holds.
 std::string formatSummary(const MatchSummary& summary, const std::string& team);
