@@ -174,10 +174,10 @@ TEST(MatchCheck, FindsEachFault) {
          [](const MatchSummary& s) { return s.tiles_wrong == 1; }},
         {"a tile missing", [](MatchLogs& l) { l.game.tiles.pop_back(); },
          [](const MatchSummary& s) { return s.tiles_logged == 1 && s.tiles_wrong == 0; }},
-        {"a tired player left at the last stoppage, substitutions to spare",
+        {"a tired player left in a stoppage, substitutions to spare",
          [](MatchLogs& l) {
              ShowFrame late = l.game.frames[1];
-             late.time = 350;
+             late.time = 344;
              late.players[9].recovery = 0.9;  // l10
              l.game.frames.push_back(late);
              l.game.playmodes.emplace_back(350, "kick_in_l");

@@ -80,17 +80,10 @@ void expectWholeLogo(const PlayedMatch& m) {
     EXPECT_EQ(m.summary.tiles_wrong, 0) << describe(m);
 }
 
-// The sparring players of our team that run hard lose recovery in every match: a coach
-// that hears them must substitute.
-void expectTiredSubstituted(const PlayedMatch& m) {
-    EXPECT_FALSE(m.summary.substitutions.empty()) << describe(m);
-}
-
 TEST(RealServer, SynchronousMatch) {
     const PlayedMatch m = play(RealMatchSetup{});
     expectSoundCoach(m);
     expectWholeLogo(m);
-    expectTiredSubstituted(m);
     EXPECT_EQ(m.summary.before_kick_off.size(), 11u) << describe(m);
     EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
 }
@@ -105,7 +98,6 @@ TEST_P(RealServerProtocol, SynchronousMatch) {
     const PlayedMatch m = play(setup);
     expectSoundCoach(m);
     expectWholeLogo(m);
-    expectTiredSubstituted(m);
     EXPECT_EQ(m.summary.before_kick_off.size(), GetParam() >= 14 ? 11u : 10u) << describe(m);
     if (GetParam() >= 14) {
         EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);

@@ -184,37 +184,46 @@ void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& 
     }
 }
 
-// The last stoppage in which the coach could still substitute: a mode other than play_on
-// (and the end of the match) in the last 500 cycles of normal time; -1 if there is none.
-long lastStoppageOfWindow(const GameLog& log) {
+// The stoppages in which the coach may substitute: the times of the modes other than
+// play_on (and the end of the match) in the last 500 cycles of normal time.
+std::vector<long> stoppagesOfWindow(const GameLog& log) {
     const long end = log.normalTime();
-    long last = -1;
+    std::vector<long> times;
     for (const auto& [time, mode] : log.playmodes) {
         if (time >= end - 500 && time < end && mode != "play_on" && mode != "time_up" &&
-            mode != "time_over") {
-            last = time;
+            mode != "time_over" && (times.empty() || times.back() != time)) {
+            times.push_back(time);
         }
     }
-    return last;
+    return times;
 }
 
+// A player that says its recovery every five cycles has been heard tired by a stoppage if it
+// was tired six cycles before: from then on it must be substituted in that stoppage, unless
+// the substitutions are used up.
+constexpr long kHeardWithin = 6;
+
 void checkTiredPlayers(const MatchLogs& logs, MatchSummary& summary) {
-    const long stoppage = lastStoppageOfWindow(logs.game);
     const long subs_max = logs.game.playerInt("subs_max", 3);
-    if (stoppage < 0 || static_cast<long>(summary.substitutions.size()) >= subs_max) {
-        return;
-    }
-    const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage);
-    if (frames.empty()) {
-        return;
-    }
-    const ShowFrame* frame = frames.front();
-    for (int unum = 1; unum <= 11; ++unum) {
-        const bool substituted =
-            std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
-                        [&](const TypeChange& c) { return c.unum == unum; });
-        if (!substituted && frame->player(summary.side, unum).recovery < tiredLine(logs.game)) {
-            summary.tired_left.push_back(unum);
+    for (long stoppage : stoppagesOfWindow(logs.game)) {
+        const long used = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
+                                        [&](const TypeChange& c) { return c.time <= stoppage; });
+        const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - kHeardWithin);
+        if (used >= subs_max || frames.empty()) {
+            continue;
+        }
+        for (int unum = 1; unum <= 11; ++unum) {
+            const bool substituted =
+                std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
+                            [&](const TypeChange& c) {
+                                return c.unum == unum && c.time >= stoppage - kHeardWithin &&
+                                       c.time <= stoppage;
+                            });
+            const bool tired =
+                frames.back()->player(summary.side, unum).recovery < tiredLine(logs.game);
+            if (tired && !substituted) {
+                summary.tired_left.push_back(unum);
+            }
         }
     }
 }
@@ -305,7 +314,8 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
         wrong_subs += c.tired ? 0 : 1;
     }
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
-        << "; tired players left while substitutions remained: " << s.tired_left.size() << "\n";
+        << "; tired players left in a stoppage while substitutions remained: "
+        << s.tired_left.size() << "\n";
     out << "logo tiles in the game log: " << s.tiles_logged << " of " << s.tiles_expected
         << ", differing from the logo: " << s.tiles_wrong << "\n";
     for (const ReportCheck& r : s.reports) {

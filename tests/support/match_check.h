@@ -55,8 +55,9 @@ struct MatchSummary {
     int tiles_wrong = 0;     // logged tiles whose pixels differ from the logo's
     std::vector<ReportCheck> reports;
     int wrong_reports = 0;
-    // Players tired at the last stoppage of the substitution window (the last 500 cycles of
-    // normal time) and never substituted, while substitutions were left.
+    // Players tired (six cycles before, so heard) at a stoppage of the substitution window,
+    // the last 500 cycles of normal time, and not substituted in it while substitutions were
+    // left; once per stoppage.
     std::vector<int> tired_left;
     std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
     int unreadable_lines = 0;
