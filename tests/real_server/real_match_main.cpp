@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "real_match: %s\n", why.c_str());
         return 2;
     }
-    const testsupport::MatchSummary summary =
-        testsupport::checkMatch(logs, testsupport::kOurTeam, testsupport::builtInLogo());
+    const testsupport::MatchSummary summary = testsupport::checkMatch(
+        logs, testsupport::kOurTeam, testsupport::builtInLogo(),
+        setup.our_say == "both" ? testsupport::kKnownWhenSaid : testsupport::kKnownWhenSilent);
     std::printf("match of %.1f s; logs in %s\n", result.seconds,
                 setup.keep_dir.empty() ? "a temporary folder (removed)" : result.dir.c_str());
     std::fputs(testsupport::formatSummary(summary, testsupport::kOurTeam).c_str(), stdout);

@@ -43,7 +43,8 @@ PlayedMatch play(RealMatchSetup setup) {
     if (!readMatchLogs(played.result.dir, kLogName, ocl, logs, why)) {
         ADD_FAILURE() << why;
     } else {
-        played.summary = checkMatch(logs, kOurTeam, builtInLogo());
+        played.summary = checkMatch(logs, kOurTeam, builtInLogo(),
+                                    setup.our_say == "both" ? kKnownWhenSaid : kKnownWhenSilent);
     }
     removeMatchDir(played.result);
     return played;

@@ -198,27 +198,23 @@ std::vector<long> stoppagesOfWindow(const GameLog& log) {
     return times;
 }
 
-// A player that says its recovery every five cycles has been heard tired by a stoppage if it
-// was tired six cycles before: from then on it must be substituted in that stoppage, unless
-// the substitutions are used up.
-constexpr long kHeardWithin = 6;
-
-void checkTiredPlayers(const MatchLogs& logs, MatchSummary& summary) {
+// A player tired `known_after` cycles before a stoppage is known to be tired there: it must
+// be substituted by then, unless the substitutions are used up.
+void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& summary) {
     const long subs_max = logs.game.playerInt("subs_max", 3);
     for (long stoppage : stoppagesOfWindow(logs.game)) {
         const long used = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
                                         [&](const TypeChange& c) { return c.time <= stoppage; });
-        const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - kHeardWithin);
+        const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - known_after);
         if (used >= subs_max || frames.empty()) {
             continue;
         }
         for (int unum = 1; unum <= 11; ++unum) {
-            const bool substituted =
-                std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
-                            [&](const TypeChange& c) {
-                                return c.unum == unum && c.time >= stoppage - kHeardWithin &&
-                                       c.time <= stoppage;
-                            });
+            const bool substituted = std::any_of(
+                summary.substitutions.begin(), summary.substitutions.end(),
+                [&](const TypeChange& c) {
+                    return c.unum == unum && c.time >= stoppage - known_after && c.time <= stoppage;
+                });
             const bool tired =
                 frames.back()->player(summary.side, unum).recovery < tiredLine(logs.game);
             if (tired && !substituted) {
@@ -253,7 +249,8 @@ XpmImage builtInLogo() {
     return image;
 }
 
-MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo) {
+MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo,
+                        long known_after) {
     MatchSummary summary;
     summary.side = logs.game.team_l == team ? 'l' : logs.game.team_r == team ? 'r' : '?';
     summary.unreadable_lines = logs.game.unreadable_lines;
@@ -271,7 +268,7 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
     checkTypeChanges(logs, team, summary);
     checkTiles(logs, logo, summary);
     checkReports(logs, team, summary);
-    checkTiredPlayers(logs, summary);
+    checkTiredPlayers(logs, known_after, summary);
     for (const std::string& datagram : logs.coach_in) {
         if (datagram.rfind("(warning ", 0) == 0 || datagram.rfind("(error ", 0) == 0) {
             summary.server_complaints.push_back(datagram);

@@ -14,6 +14,12 @@
 
 namespace testsupport {
 
+// How many cycles after it first falls a player's recovery is known to the coach: players
+// that say it every five cycles; players that say nothing (the coach's stamina model sees
+// it from their movement within 100 cycles).
+constexpr long kKnownWhenSaid = 6;
+constexpr long kKnownWhenSilent = 100;
+
 struct MatchLogs {
     GameLog game;
     std::vector<TextLogEntry> text;
@@ -55,16 +61,20 @@ struct MatchSummary {
     int tiles_wrong = 0;     // logged tiles whose pixels differ from the logo's
     std::vector<ReportCheck> reports;
     int wrong_reports = 0;
-    // Players tired (six cycles before, so heard) at a stoppage of the substitution window,
-    // the last 500 cycles of normal time, and not substituted in it while substitutions were
+    // Players tired long enough to be known at a stoppage of the substitution window (the
+    // last 500 cycles of normal time) and not substituted since, while substitutions were
     // left; once per stoppage.
     std::vector<int> tired_left;
     std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
     int unreadable_lines = 0;
 };
 
-// `logo` is the picture the coach uploads.
-MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo);
+// `logo` is the picture the coach uploads. A tired player must be substituted in a stoppage
+// once it has been tired for `known_after` cycles: 6 when the players say their recovery
+// every five cycles; for players that say nothing, as long as the coach's stamina model
+// takes to see it.
+MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const XpmImage& logo,
+                        long known_after = kKnownWhenSaid);
 // The coach's built-in logo (src/team_logo.xpm).
 XpmImage builtInLogo();
 // Whether everything the coach did holds up: every type it asked for in the game log,
