@@ -11,6 +11,8 @@ ctest runs each case on its own. The Chromium cases exit with status 77 (skipped
 line when no Chromium is installed; scripts/setup installs Debian's chromium for CI.
 """
 
+import contextlib
+import io
 import json
 import os
 import re
@@ -220,6 +222,56 @@ class CoachLog(unittest.TestCase):
         for unum, cycle in drawn:
             self.assertTrue(any(s["id"] == "l%d" % unum and s["from"][0] <= cycle
                                 for s in data["tired"]), unum)
+
+def report_module():
+    """scripts/stamina_report as a module, to drive its reader in process."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("stamina_report", REPORT)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+class Damaged(unittest.TestCase):
+    def test_damaged_logs_make_a_page_or_one_line(self):
+        # Seeded damage to real-looking logs: bytes, tokens and lines cut, repeated, swapped
+        # or replaced by hostile values. Every variant gives a page whose data parses, or the
+        # one-line refusal of a file that is no stamina log; never an exception.
+        import random
+        report = report_module()
+        rng = random.Random(13)
+        hostile = ["-1", "1e400", "nan", "-0", "99999999999999999999", "", "l", "x" * 300,
+                   "\x00", "0x1f", "1_0", "\u0661", "</script>", "reported", "12"]
+        bases = [HAND_LOG, match_log(20)]
+        with tempfile.TemporaryDirectory() as d:
+            for i in range(300):
+                lines = rng.choice(bases).split("\n")
+                for _ in range(rng.randint(1, 6)):
+                    k = rng.randrange(len(lines))
+                    words = lines[k].split(" ")
+                    op = rng.randrange(5)
+                    if op == 0:
+                        words[rng.randrange(len(words))] = rng.choice(hostile)
+                    elif op == 1:
+                        del words[rng.randrange(len(words)):]
+                    elif op == 2:
+                        words.insert(rng.randrange(len(words) + 1), rng.choice(hostile))
+                    elif op == 3:
+                        lines.insert(k, lines[rng.randrange(len(lines))])
+                    else:
+                        cut = rng.randrange(len(lines[k]) + 1)
+                        words = [lines[k][:cut] + chr(rng.randrange(1, 0x3000)) + lines[k][cut:]]
+                    lines[k] = " ".join(words)
+                path = write(d, "log%d" % i, "\n".join(lines))
+                with self.subTest(variant=i), contextlib.redirect_stderr(io.StringIO()):
+                    try:
+                        page = report.render(report.read_log(path))
+                    except report.LogError as e:
+                        self.assertNotIn("\n", str(e))
+                        continue
+                    page_data(page)
+
 
 class Errors(unittest.TestCase):
     def test_one_line_and_status_2(self):
