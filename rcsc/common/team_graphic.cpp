@@ -561,7 +561,8 @@ bool readColorLine(const ImageStrings& in, std::size_t k, ColorTable& table,
                    std::unordered_map<std::string, int>& color_index, std::string& error) {
     const std::size_t i = 1 + k;
     const std::string_view line = in.strings[i];
-    const std::string place = in.at(i, "colour line " + std::to_string(k + 1));
+    // Where the line stands, for an error line only.
+    const auto place = [&] { return in.at(i, "colour line " + std::to_string(k + 1)); };
     // A miscounted colour table shows as a pixel row read as a colour line.
     const std::string hint = line.size() == in.width * in.cpp
                                  ? "; it looks like a pixel row: fewer colour lines than the "
@@ -569,19 +570,19 @@ bool readColorLine(const ImageStrings& in, std::size_t k, ColorTable& table,
                                        std::to_string(in.ncolors) + "?"
                                  : "";
     if (line.size() <= in.cpp || !isBlank(line[in.cpp])) {
-        error = place + ": " + quote(line) + " is not a " + std::to_string(in.cpp) +
+        error = place() + ": " + quote(line) + " is not a " + std::to_string(in.cpp) +
                 "-character key, a blank and a colour" + hint;
         return false;
     }
     const std::string_view key = line.substr(0, in.cpp);
     std::string color;
     if (!parseColor(line.substr(in.cpp), color, error)) {
-        error = place + ": " + quote(line) + " " + error + hint;
+        error = place() + ": " + quote(line) + " " + error + hint;
         return false;
     }
     const auto inserted = table.index_of_key.emplace(packKey(key), static_cast<int>(k));
     if (!inserted.second) {
-        error = place + ": the key " + quote(key) + " is already defined by colour line " +
+        error = place() + ": the key " + quote(key) + " is already defined by colour line " +
                 std::to_string(inserted.first->second + 1);
         return false;
     }
@@ -616,9 +617,9 @@ bool readPixelRows(const ImageStrings& in, const ColorTable& table, const std::s
     for (std::size_t y = 0; y < in.height; ++y) {
         const std::size_t i = 1 + in.ncolors + y;
         const std::string_view row = in.strings[i];
-        const std::string place = in.at(i, "pixel row " + std::to_string(y + 1));
+        const auto place = [&] { return in.at(i, "pixel row " + std::to_string(y + 1)); };
         if (row.size() != in.width * in.cpp) {
-            error = place + ": " + std::to_string(row.size()) + " characters, expected " +
+            error = place() + ": " + std::to_string(row.size()) + " characters, expected " +
                     std::to_string(in.width * in.cpp) + " (" + std::to_string(in.width) +
                     " pixels of " + std::to_string(in.cpp) + ")" + hint;
             return false;
@@ -627,7 +628,7 @@ bool readPixelRows(const ImageStrings& in, const ColorTable& table, const std::s
             const std::string_view key = row.substr(x * in.cpp, in.cpp);
             const auto found = table.index_of_key.find(packKey(key));
             if (found == table.index_of_key.end()) {
-                error = place + ", pixel " + std::to_string(x + 1) + ": the key " + quote(key) +
+                error = place() + ", pixel " + std::to_string(x + 1) + ": the key " + quote(key) +
                         " is not in the colour table" + hint;
                 return false;
             }
