@@ -2,6 +2,7 @@
 
 #include <rcsc/param/server_param.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rcsc {
@@ -23,6 +24,16 @@ constexpr double kPrintError = 5e-6;
 constexpr double kTouchTolerance = 2e-3;
 // The most the referee's repeated clearing rounds flip a velocity in the captures.
 constexpr int kMaxFlips = 3;
+
+// Lengths by sqrt: std::hypot (Vector2D::r()) costs several times as much, and its care for
+// overflow is not needed for positions and velocities.
+double length(const Vector2D& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+bool isFartherThan(const Vector2D& a, const Vector2D& b, double d) {
+    return (a - b).r2() > d * d;
+}
 
 bool isZero(const Vector2D& v) {
     return v.x == 0.0 && v.y == 0.0;
@@ -59,7 +70,7 @@ bool isRefereeFree(const MovementView& prev, const MovementView& cur, const Seen
         return false;
     }
     const double reach = kClearDistance + size + kStepReach;
-    return p0.pos.dist(prev.ball_pos) > reach && p1.pos.dist(cur.ball_pos) > reach &&
+    return isFartherThan(p0.pos, prev.ball_pos, reach) && isFartherThan(p1.pos, cur.ball_pos, reach) &&
            !isNearPenaltyArea(p0.pos) && !isNearPenaltyArea(p1.pos);
 }
 
@@ -67,8 +78,10 @@ bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
                         const MovementParams& params) {
     const double ball = ServerParam::i().ballSize();
     const auto touches = [&](const Vector2D& other, double lo, double hi) {
-        const double d = me.pos.dist(other);
-        return d > lo - kTouchTolerance && d < hi + kTouchTolerance;
+        const double d2 = (me.pos - other).r2();
+        const double near = std::max(0.0, lo - kTouchTolerance);
+        const double far = hi + kTouchTolerance;
+        return d2 > near * near && d2 < far * far;
     };
     if (touches(cur.ball_pos, params.size_lo + ball, params.size + ball)) {
         return true;
@@ -97,7 +110,7 @@ void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
         factor *= -0.1;
         const Vector2D v = p1.vel * (1.0 / (decay * factor));
         const Vector2D a = v - p0.vel;
-        if (a.r() > params.accel_hi + rand * v.r() / (1.0 - rand) + kTouchTolerance) {
+        if (length(a) > params.accel_hi + rand * length(v) / (1.0 - rand) + kTouchTolerance) {
             continue;
         }
         if (fits++ == 0) {
@@ -151,7 +164,7 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
                                           std::fabs(p0->pos.y) + std::fabs(p1->pos.y)) +
                        std::fabs(p1->vel.x) + std::fabs(p1->vel.y)) +
         1e-9;
-    if (miss.r() <= spread * disp.r() + printing) {
+    if (length(miss) <= spread * length(disp) + printing) {
         step.kind = MovementStep::Kind::Free;
         // The velocity is read more precisely than the displacement when the decay is known.
         step.velocity = spread > 0.0 ? disp : p1->vel * (1.0 / decay);

@@ -34,8 +34,8 @@ constexpr double kPowerPrintTolerance = 1e-3;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
+// For the difference of two directions within -180 .. 180.
 double normalizeAngle(double deg) {
-    deg = std::fmod(deg, 360.0);
     if (deg > 180.0) {
         deg -= 360.0;
     } else if (deg < -180.0) {
@@ -44,10 +44,35 @@ double normalizeAngle(double deg) {
     return deg;
 }
 
-// The server's direction rate of a dash `dir` degrees off the body.
-double dirRate(double dir) {
-    const ServerParam& sp = ServerParam::i();
-    const double d = std::fabs(dir);
+double length(const Vector2D& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// atan2 in degrees to within 0.001 degree (a minimax polynomial of atan on [0, 1]), several
+// times cheaper than std::atan2; far finer than the half degree the printed body is off.
+double directionDeg(double y, double x) {
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    const double big = std::max(ax, ay);
+    if (big == 0.0) {
+        return 0.0;
+    }
+    const double q = std::min(ax, ay) / big;
+    const double s = q * q;
+    double r = ((((0.0208351 * s - 0.0851330) * s + 0.1801410) * s - 0.3302995) * s + 0.9998660) *
+               q * kRadToDeg;
+    if (ay > ax) {
+        r = 90.0 - r;
+    }
+    if (x < 0.0) {
+        r = 180.0 - r;
+    }
+    return y < 0.0 ? -r : r;
+}
+
+// The server's direction rate of a dash `dir` degrees off the body (-360 .. 360).
+double dirRate(const ServerParam& sp, double dir) {
+    const double d = std::fabs(normalizeAngle(dir));
     const double rate = d > 90.0 ? sp.backDashRate() - (sp.backDashRate() - sp.sideDashRate()) *
                                                            (1.0 - (d - 90.0) / 90.0)
                                  : sp.sideDashRate() + (1.0 - sp.sideDashRate()) * (1.0 - d / 90.0);
@@ -56,47 +81,56 @@ double dirRate(double dir) {
 
 // The least and largest direction rate over the directions [lo, hi] (degrees, lo <= hi, at
 // most a turn apart); the rate is linear in |dir| between 0, 90 and 180.
-void rateRange(double lo, double hi, double& rate_lo, double& rate_hi) {
-    rate_lo = std::min(dirRate(lo), dirRate(hi));
-    rate_hi = std::max(dirRate(lo), dirRate(hi));
-    for (double corner = -360.0; corner <= 360.0; corner += 90.0) {
-        if (corner > lo && corner < hi) {
-            rate_lo = std::min(rate_lo, dirRate(normalizeAngle(corner)));
-            rate_hi = std::max(rate_hi, dirRate(normalizeAngle(corner)));
-        }
+void rateRange(const ServerParam& sp, double lo, double hi, double& rate_lo, double& rate_hi) {
+    const double at_lo = dirRate(sp, lo);
+    const double at_hi = dirRate(sp, hi);
+    rate_lo = std::min(at_lo, at_hi);
+    rate_hi = std::max(at_lo, at_hi);
+    for (double corner = 90.0 * std::floor(lo / 90.0 + 1.0); corner < hi; corner += 90.0) {
+        const double r = dirRate(sp, corner);
+        rate_lo = std::min(rate_lo, r);
+        rate_hi = std::max(rate_hi, r);
     }
 }
 
-double roundToStep(double dir) {
-    const double step = ServerParam::i().dashAngleStep();
+double roundToStep(const ServerParam& sp, double dir) {
+    const double step = sp.dashAngleStep();
     return step > 1e-9 ? step * std::round(dir / step) : dir;
 }
 
-// One side of the stamina's bounds is a central value and the variance of the noise summed
-// into it since the bounds were last exact; the bound lies kNoiseSigmas deviations outside.
-double lowerBound(double central, double variance) {
-    return central - StaminaModel::kNoiseSigmas * std::sqrt(variance);
+// One side of the stamina's bounds is a central value and the standard deviation of the noise
+// summed into it since the bounds were last exact; the bound lies kNoiseSigmas deviations
+// outside.
+double lowerBound(double central, double sd) {
+    return central - StaminaModel::kNoiseSigmas * sd;
 }
-double upperBound(double central, double variance) {
-    return central + StaminaModel::kNoiseSigmas * std::sqrt(variance);
+double upperBound(double central, double sd) {
+    return central + StaminaModel::kNoiseSigmas * sd;
 }
 
 // Stamina lies in [0, smax] whatever the steps were: a bound beyond either end is met exactly
-// there, and a central value beyond one is moved onto it with the variance that keeps the
+// there, and a central value beyond one is moved onto it with the deviation that keeps the
 // bound where it was (the server's clamp is what carried the truth there, which the sum of
 // the steps does not see).
-void keepInside(double& central, double& variance, bool lower, double smax) {
-    const double bound = lower ? lowerBound(central, variance) : upperBound(central, variance);
+void keepInside(double& central, double& sd, bool lower, double smax) {
+    const double bound = lower ? lowerBound(central, sd) : upperBound(central, sd);
     const double z = StaminaModel::kNoiseSigmas;
     if (bound <= 0.0 || bound >= smax) {
         central = std::clamp(bound, 0.0, smax);
-        variance = 0.0;
+        sd = 0.0;
     } else if (lower && central > smax) {
         central = smax;
-        variance = ((smax - bound) / z) * ((smax - bound) / z);
+        sd = (smax - bound) / z;
     } else if (!lower && central < 0.0) {
         central = 0.0;
-        variance = (bound / z) * (bound / z);
+        sd = bound / z;
+    }
+}
+
+// Adds a step's noise variance to a deviation.
+void addVariance(double& sd, double variance) {
+    if (variance > 0.0) {
+        sd = std::sqrt(sd * sd + variance);
     }
 }
 
@@ -108,7 +142,7 @@ void widenTo(StaminaModel::Bounded& b, double lo, double hi) {
 
 }  // namespace
 
-StaminaModel::StaminaModel() {
+StaminaModel::StaminaModel() : M_sp(&ServerParam::i()) {
     reset();
 }
 
@@ -133,7 +167,7 @@ void StaminaModel::refreshTypes() {
     M_type_count = count;
     M_type_map_size = types.size();
     M_ranges.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, TypeRange{});
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     TypeRange& all = M_ranges.back();
     bool first = true;
     for (int id = 0; id < count; ++id) {
@@ -181,7 +215,7 @@ const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
 }
 
 void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     const double capacity = std::max(0.0, sp.staminaCapacity());
     t = Tracker{};
     t.active = true;
@@ -214,14 +248,14 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     if (!t.active) {
         return;
     }
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     const TypeRange& range = rangeOf(type);
     // The server's refresh: stamina_max, recovery 1 (not recover_init), the type's effort_max,
     // a full capacity.
     t.known = true;
     t.fresh_effort = true;
     t.stamina = t.stamina_lo = t.stamina_hi = sp.staminaMax();
-    t.var_lo = t.var_hi = 0.0;
+    t.sd_lo = t.sd_hi = 0.0;
     t.recovery = t.recovery_lo = t.recovery_hi = 1.0;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
@@ -264,7 +298,7 @@ void StaminaModel::forgetPlayer(int team, int unum) {
 }
 
 void StaminaModel::refreshCapacities() {
-    const double capacity = std::max(0.0, ServerParam::i().staminaCapacity());
+    const double capacity = std::max(0.0, M_sp->staminaCapacity());
     for (auto& team : M_trackers) {
         for (Tracker& t : team) {
             t.capacity = t.capacity_lo = t.capacity_hi = capacity;
@@ -315,7 +349,7 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types) {
             // Views lost in between: steps nothing is known of.
             Power unseen;
             unseen.point = t.usual_power;
-            unseen.hi = ServerParam::i().maxDashPower();
+            unseen.hi = M_sp->maxDashPower();
             for (long k = 1; k < steps && k < 1000; ++k) {
                 applyStep(t, unseen, range);
             }
@@ -365,7 +399,7 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
         t.skip_consumption = false;
     } else {
         // The slowness on top of the pitch (1 with the default parameters) divides the dash.
-        const ServerParam& sp = ServerParam::i();
+        const ServerParam& sp = *M_sp;
         const SeenPlayer* p = prev.players[team][unum - 1];
         const bool left = (team == 0) == (M_our_side != RIGHT);
         const double slowness =
@@ -382,7 +416,7 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
 StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementStep& step,
                                              const TypeRange& range, double slowness,
                                              bool play_on) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     const double power_max = sp.maxDashPower();
     Power p;
     p.hi = power_max;
@@ -440,15 +474,15 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
 
 StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementStep& step,
                                                const TypeRange& range, double slowness) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     const double power_max = sp.maxDashPower();
     const double rand =
         sp.playerRand() *
         (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
     Power p;
     p.hi = power_max;
-    const double a = step.accel.r();
-    const double v = step.velocity.r();
+    const double a = length(step.accel);
+    const double v = length(step.velocity);
     if (!std::isfinite(a) || !std::isfinite(v) || !(rand < 1.0)) {
         p.point = t.usual_power;
         return p;
@@ -459,11 +493,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
     const double noise_sd = rand * v / ((1.0 - rand) * std::sqrt(6.0));
     const double dir =
-        a > 0.0
-            ? normalizeAngle(std::atan2(step.accel.y, step.accel.x) * kRadToDeg - step.body_before)
-            : 0.0;
+        a > 0.0 ? normalizeAngle(directionDeg(step.accel.y, step.accel.x) - step.body_before) : 0.0;
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
-    const double rate = std::max(dirRate(roundToStep(dir)), 1e-3);
+    const double rate = std::max(dirRate(sp, roundToStep(sp, dir)), 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
 
     // Best guess.
@@ -477,7 +509,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     if (!p.evident) {
         double rate_lo = 0.0;
         double rate_hi = 1.0;
-        rateRange(-180.0, 180.0, rate_lo, rate_hi);
+        rateRange(sp, -180.0, 180.0, rate_lo, rate_hi);
         p.hi = std::min(power_max, (a + noise_max) * slowness /
                                        std::max(t.effort_lo * rate_lo * range.dpr_lo, 1e-9));
         return finishMeasure(p, t, step, range, a, v, noise_max, rand);
@@ -493,11 +525,11 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double window = 2.0 * dir_sd;
     double rate_lo = 0.0;
     double rate_hi = 1.0;
-    rateRange(dir - window, dir + window, rate_lo, rate_hi);
+    rateRange(sp, dir - window, dir + window, rate_lo, rate_hi);
     const double linear_lo =
-        std::min(dirRate(dir - kBodyPrintError), dirRate(dir + kBodyPrintError));
+        std::min(dirRate(sp, dir - kBodyPrintError), dirRate(sp, dir + kBodyPrintError));
     const double linear_hi =
-        std::max(dirRate(dir - kBodyPrintError), dirRate(dir + kBodyPrintError));
+        std::max(dirRate(sp, dir - kBodyPrintError), dirRate(sp, dir + kBodyPrintError));
     const bool kink = rate_lo < linear_lo - 1e-12 || rate_hi > linear_hi + 1e-12;
     if (!kink) {
         rate_lo = linear_lo;
@@ -523,7 +555,7 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
                                                 double noise_max, double rand) const {
     // The speed cap hides any power above the one that reaches it.
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
-        p.hi = ServerParam::i().maxDashPower();
+        p.hi = M_sp->maxDashPower();
         p.point = std::max(p.point, t.usual_power);
     }
     // The body turns while dashing only when the dash was cut short by the stamina left
@@ -536,7 +568,7 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
 }
 
 void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     if (power.evident) {
         t.usual_power +=
             kUsualPowerWeight * (std::min(power.point, sp.maxDashPower()) - t.usual_power);
@@ -576,21 +608,21 @@ void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& ra
 
 void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
                                       const TypeRange& range) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     const double smax = sp.staminaMax();
     // After the dash.
     double lo = t.stamina_lo - power.hi;
     double hi = t.stamina_hi - power.lo;
-    t.var_lo += power.variance;
-    t.var_hi += power.variance;
+    addVariance(t.sd_lo, power.variance);
+    addVariance(t.sd_hi, power.variance);
     if (power.exhausted) {
         lo = hi = 0.0;
-        t.var_lo = t.var_hi = 0.0;
+        t.sd_lo = t.sd_hi = 0.0;
     }
-    keepInside(lo, t.var_lo, true, smax);
-    keepInside(hi, t.var_hi, false, smax);
-    const double after_lo = lowerBound(lo, t.var_lo);
-    const double after_hi = upperBound(hi, t.var_hi);
+    keepInside(lo, t.sd_lo, true, smax);
+    keepInside(hi, t.sd_hi, false, smax);
+    const double after_lo = lowerBound(lo, t.sd_lo);
+    const double after_hi = upperBound(hi, t.sd_hi);
 
     // Recovery and effort, by where the stamina after the dash surely or possibly is.
     const double rec_thr = sp.recoverDecThrValue();
@@ -636,8 +668,8 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
                                    limited ? t.capacity_hi : 1e300);
     lo += inc_lo;
     hi += inc_hi;
-    keepInside(lo, t.var_lo, true, smax);
-    keepInside(hi, t.var_hi, false, smax);
+    keepInside(lo, t.sd_lo, true, smax);
+    keepInside(hi, t.sd_hi, false, smax);
     t.stamina_lo = lo;
     t.stamina_hi = hi;
     if (limited) {
@@ -648,12 +680,12 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
 }
 
 void StaminaModel::publish(Tracker& t) const {
-    const ServerParam& sp = ServerParam::i();
+    const ServerParam& sp = *M_sp;
     Estimate& e = t.out;
     e.known = t.known;
     e.stamina.value = t.stamina;
-    widenTo(e.stamina, std::max(0.0, lowerBound(t.stamina_lo, t.var_lo)),
-            std::min(sp.staminaMax(), upperBound(t.stamina_hi, t.var_hi)));
+    widenTo(e.stamina, std::max(0.0, lowerBound(t.stamina_lo, t.sd_lo)),
+            std::min(sp.staminaMax(), upperBound(t.stamina_hi, t.sd_hi)));
     e.effort.value = t.effort;
     widenTo(e.effort, t.effort_lo, t.effort_hi);
     e.recovery.value = t.recovery;

@@ -31,6 +31,8 @@ namespace rcsc {
 // has then fallen surely enough to substitute on (the captures never show it wrong).
 //
 // Deterministic; fixed-size state; update() does not allocate.
+class ServerParam;
+
 class StaminaModel {
   public:
     static constexpr int kTeams = 2;  // 0: our players, 1: theirs
@@ -109,9 +111,9 @@ class StaminaModel {
         bool fresh_effort = false;      // effort is the type's effort_max
         bool skip_consumption = false;  // the refresh came after this step's dashes
         double stamina = 0.0, effort = 0.0, recovery = 0.0, capacity = 0.0;
-        // Bounds: the stamina's as central parts and noise variances.
+        // Bounds: the stamina's as central parts and deviations of the noise summed in them.
         double stamina_lo = 0.0, stamina_hi = 0.0;
-        double var_lo = 0.0, var_hi = 0.0;
+        double sd_lo = 0.0, sd_hi = 0.0;
         double effort_lo = 0.0, effort_hi = 0.0;
         double recovery_lo = 0.0, recovery_hi = 0.0;
         double capacity_lo = 0.0, capacity_hi = 0.0;
@@ -135,6 +137,7 @@ class StaminaModel {
     void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
     void publish(Tracker& t) const;
 
+    const ServerParam* M_sp;  // ServerParam::i(), read often
     std::array<std::array<Tracker, MAX_PLAYER>, kTeams> M_trackers{};
     std::array<std::array<MovementStep, MAX_PLAYER>, kTeams> M_steps{};
     MovementView M_prev;
