@@ -74,6 +74,46 @@ bool validRoles(const std::string& roles) {
     return true;
 }
 
+bool validTeamName(const std::string& name) {
+    return !name.empty() && name.size() <= 15 &&
+           name.find_first_not_of(
+               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+               "0123456789_+-") == std::string::npos;
+}
+
+enum class OptionResult { Set, BadValue, Unknown };
+
+// One option that takes a value.
+OptionResult setOption(const std::string& name, const char* value, Options& options) {
+    long number = 0;
+    bool ok = true;
+    if (name == "--team") {
+        options.team = value;
+        ok = validTeamName(options.team);
+    } else if (name == "--port" || name == "--coach_port") {
+        ok = parseNumber(value, 1, 65535, number);
+        (name == "--port" ? options.port : options.coach_port) = static_cast<int>(number);
+    } else if (name == "--seed") {
+        ok = parseNumber(value, 0, 2147483647L, number);
+        options.seed = static_cast<std::uint64_t>(number);
+    } else if (name == "--wait_seconds") {
+        ok = parseNumber(value, 1, 3600, number);
+        options.wait_seconds = static_cast<int>(number);
+    } else if (name == "--say") {
+        const std::string say = value;
+        ok = say == "none" || say == "stamina" || say == "both";
+        options.say = say == "both"      ? sparring::SayMode::Both
+                      : say == "stamina" ? sparring::SayMode::Stamina
+                                         : sparring::SayMode::None;
+    } else if (name == "--roles") {
+        options.roles = value;
+        ok = validRoles(options.roles);
+    } else {
+        return OptionResult::Unknown;
+    }
+    return ok ? OptionResult::Set : OptionResult::BadValue;
+}
+
 // False, with one line on standard error, for a bad option or value.
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -86,44 +126,18 @@ bool parseOptions(int argc, char** argv, Options& options) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "sparring_team: %s needs a value (see --help)\n", name.c_str());
-            return false;
-        }
-        const char* value = argv[++i];
-        long number = 0;
-        bool ok = true;
-        if (name == "--team") {
-            options.team = value;
-            ok = !options.team.empty() && options.team.size() <= 15 &&
-                 options.team.find_first_not_of(
-                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                     "0123456789_+-") == std::string::npos;
-        } else if (name == "--port" || name == "--coach_port") {
-            ok = parseNumber(value, 1, 65535, number);
-            (name == "--port" ? options.port : options.coach_port) = static_cast<int>(number);
-        } else if (name == "--seed") {
-            ok = parseNumber(value, 0, 2147483647L, number);
-            options.seed = static_cast<std::uint64_t>(number);
-        } else if (name == "--wait_seconds") {
-            ok = parseNumber(value, 1, 3600, number);
-            options.wait_seconds = static_cast<int>(number);
-        } else if (name == "--say") {
-            const std::string say = value;
-            ok = say == "none" || say == "stamina" || say == "both";
-            options.say = say == "both"      ? sparring::SayMode::Both
-                          : say == "stamina" ? sparring::SayMode::Stamina
-                                             : sparring::SayMode::None;
-        } else if (name == "--roles") {
-            options.roles = value;
-            ok = validRoles(options.roles);
-        } else {
-            std::fprintf(stderr, "sparring_team: unknown option %s (see --help)\n", name.c_str());
-            return false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "sparring_team: bad value for %s: %s\n", name.c_str(), value);
-            return false;
+        const char* value = i + 1 < argc ? argv[++i] : "";
+        switch (setOption(name, value, options)) {
+            case OptionResult::Set:
+                break;
+            case OptionResult::BadValue:
+                std::fprintf(stderr, "sparring_team: bad value for %s: \"%s\"\n", name.c_str(),
+                             value);
+                return false;
+            case OptionResult::Unknown:
+                std::fprintf(stderr, "sparring_team: unknown option %s (see --help)\n",
+                             name.c_str());
+                return false;
         }
     }
     return true;
