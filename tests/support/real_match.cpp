@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 
 namespace testsupport {
@@ -45,7 +44,6 @@ std::vector<int> freePorts(int count) {
 
 std::vector<std::string> serverArgs(const RealMatchSetup& s, const std::vector<int>& ports,
                                     const std::string& dir) {
-    const std::string on = "true";
     std::vector<std::string> args = {
         "server::port=" + std::to_string(ports[0]),
         "server::coach_port=" + std::to_string(ports[1]),
