@@ -4,20 +4,25 @@
 // Every message the coach received in the capture goes through processMessage() of a fresh
 // SampleCoach in process, in order; the handling of each see_global is timed alone: the
 // reader, the world model (with the opponent type identification), and actionImpl(). Right
-// after it, the same cycle's numbers, split out beforehand into one buffer, are converted
-// with bare std::from_chars: the least any reader of that view could cost. The ratio of the
-// two says what the rest of the pipeline adds; the target is at most 5. The coach's tiles are
+// after it, the same view's numbers, found beforehand, are converted with bare
+// std::from_chars in the two ways of bench/view_numbers.h: the numbers the coach reads, each
+// as its type (the honest baseline: the least any reader of that view could cost), and every
+// number as a double. The ratio says what the rest of the pipeline adds; the target is at
+// most 2 (mean) and 2.5 (99th percentile) against the honest baseline. The coach's tiles are
 // answered as the server answers them (see answerTiles()).
 //
 //   BM_MatchCycle/rcss19_ht200   left coach, every kind of command and reply
 //   BM_MatchCycle/opp_s101       left coach, eleven typed opponents, late substitutions
 //
 // One iteration is one whole match. Counters, per cycle (per see_global), in microseconds:
-// cycle_mean, cycle_p99, cycle_max; bare_mean, bare_p99; and ratio = cycle_mean / bare_mean,
-// ratio_p99 = cycle_p99 / bare_p99. What the coach prints on std::cout and std::cerr goes to
-// a sink that takes every character, as a log file would, instead of the terminal.
+// cycle_mean, cycle_p99, cycle_max; bare_mean (honest) and bare_all_doubles_mean; ratio =
+// cycle_mean / bare_mean, ratio_p99 = cycle_p99 / bare_p99, and the same two against every
+// number as a double (ratio_all_doubles, ratio_p99_all_doubles). What the coach prints on
+// std::cout and std::cerr goes to a sink that takes every character, as a log file would,
+// instead of the terminal.
 #include "Tavoraskel_coach.h"
 
+#include "bench/view_numbers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/serverless_coach.h"
 
@@ -26,11 +31,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <numeric>
 #include <streambuf>
 #include <string>
@@ -44,9 +49,7 @@ using Clock = std::chrono::steady_clock;
 struct Datagram {
     std::string msg;
     bool view = false;
-    // A view's numbers: their texts one after another in `numbers`, cut at `ends`.
-    std::string numbers;
-    std::vector<std::size_t> ends;
+    bench::ViewNumbers numbers;  // of a view; views into msg
 };
 
 struct Match {
@@ -55,72 +58,26 @@ struct Match {
     std::size_t views = 0;
 };
 
-bool looksNumeric(std::string_view atom) {
-    const char c = atom[0] == '-' && atom.size() > 1 ? atom[1] : atom[0];
-    return (c >= '0' && c <= '9') || c == '.';
-}
-
-// The atoms of a view that are numbers, found by a plain scan of the text.
-void splitNumbers(Datagram& d) {
-    const std::string& s = d.msg;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '(' || c == ')' || c == ' ') {
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            i = s.find('"', i + 1);
-            i = i == std::string::npos ? s.size() : i + 1;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < s.size() && s[i] != ' ' && s[i] != '(' && s[i] != ')' && s[i] != '"') {
-            ++i;
-        }
-        const std::string_view atom(s.data() + start, i - start);
-        if (looksNumeric(atom)) {
-            d.numbers.append(atom);
-            d.ends.push_back(d.numbers.size());
-        }
-    }
-}
-
+// Read once per capture; a std::map keeps a Match (and the views into its texts) in place.
 const Match& match(const std::string& capture, const std::string& team_name) {
-    static std::vector<std::pair<std::string, Match>> cache;
-    for (const auto& [name, m] : cache) {
-        if (name == capture) {
-            return m;
-        }
+    static std::map<std::string, Match> cache;
+    if (const auto it = cache.find(capture); it != cache.end()) {
+        return it->second;
     }
-    Match m;
+    Match& m = cache[capture];
     m.team_name = team_name;
     for (std::string& msg : testsupport::receivedMessages(capture)) {
-        Datagram d;
+        Datagram& d = m.datagrams.emplace_back();
         d.msg = std::move(msg);
         d.view = d.msg.rfind("(see_global ", 0) == 0;
+        m.views += d.view ? 1 : 0;
+    }
+    for (Datagram& d : m.datagrams) {
         if (d.view) {
-            splitNumbers(d);
-            ++m.views;
+            d.numbers = bench::splitViewNumbers(d.msg);
         }
-        m.datagrams.push_back(std::move(d));
     }
-    cache.emplace_back(capture, std::move(m));
-    return cache.back().second;
-}
-
-double convertBare(const Datagram& d) {
-    double sum = 0.0;
-    const char* const base = d.numbers.data();
-    std::size_t start = 0;
-    for (std::size_t end : d.ends) {
-        double v = 0.0;
-        std::from_chars(base + start, base + end, v);
-        sum += v;
-        start = end;
-    }
-    return sum;
+    return m;
 }
 
 // Takes every character and keeps none.
@@ -153,6 +110,10 @@ void answerTiles(testsupport::ServerlessCoach<SampleCoach>& coach) {
     }
 }
 
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;
@@ -172,9 +133,11 @@ void BM_MatchCycle(benchmark::State& state, const std::string& capture,
                    const std::string& team_name) {
     const Match& m = match(capture, team_name);
     std::vector<double> cycle_us;
-    std::vector<double> bare_us;
+    std::vector<double> all_us;
+    std::vector<double> needed_us;
     cycle_us.reserve(m.views * 4);
-    bare_us.reserve(m.views * 4);
+    all_us.reserve(m.views * 4);
+    needed_us.reserve(m.views * 4);
 
     CountingSink sink;
     std::streambuf* const old_out = std::cout.rdbuf(&sink);
@@ -205,10 +168,13 @@ void BM_MatchCycle(benchmark::State& state, const std::string& capture,
             const Clock::time_point t0 = Clock::now();
             coach->feed(d.msg);
             const Clock::time_point t1 = Clock::now();
-            checksum += convertBare(d);
+            checksum += bench::convertAll(d.numbers);
             const Clock::time_point t2 = Clock::now();
-            cycle_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-            bare_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            checksum += bench::convertNeeded(d.numbers);
+            const Clock::time_point t3 = Clock::now();
+            cycle_us.push_back(microseconds(t1 - t0));
+            all_us.push_back(microseconds(t2 - t1));
+            needed_us.push_back(microseconds(t3 - t2));
             answerTiles(*coach);
         }
         benchmark::DoNotOptimize(checksum);
@@ -222,18 +188,22 @@ void BM_MatchCycle(benchmark::State& state, const std::string& capture,
     std::cerr.rdbuf(old_err);
 
     const double cycle_mean = mean(cycle_us);
-    const double bare_mean = mean(bare_us);
     const double cycle_p99 = percentile(cycle_us, 0.99);
-    const double bare_p99 = percentile(bare_us, 0.99);
     state.counters["views"] = static_cast<double>(m.views);
     state.counters["cycle_mean_us"] = cycle_mean;
     state.counters["cycle_p99_us"] = cycle_p99;
     state.counters["cycle_max_us"] =
         cycle_us.empty() ? 0.0 : *std::max_element(cycle_us.begin(), cycle_us.end());
-    state.counters["bare_mean_us"] = bare_mean;
-    state.counters["bare_p99_us"] = bare_p99;
-    state.counters["ratio"] = bare_mean > 0.0 ? cycle_mean / bare_mean : 0.0;
-    state.counters["ratio_p99"] = bare_p99 > 0.0 ? cycle_p99 / bare_p99 : 0.0;
+    const auto set_baseline = [&](const char* name, const std::vector<double>& bare_us) {
+        const double bare_mean = mean(bare_us);
+        const double bare_p99 = percentile(bare_us, 0.99);
+        const std::string suffix = name;
+        state.counters["bare" + suffix + "_mean_us"] = bare_mean;
+        state.counters["ratio" + suffix] = bare_mean > 0.0 ? cycle_mean / bare_mean : 0.0;
+        state.counters["ratio_p99" + suffix] = bare_p99 > 0.0 ? cycle_p99 / bare_p99 : 0.0;
+    };
+    set_baseline("", needed_us);
+    set_baseline("_all_doubles", all_us);
 }
 
 BENCHMARK_CAPTURE(BM_MatchCycle, rcss19_ht200, std::string("rcss19-ht200.coach.jsonl.gz"),

@@ -2,20 +2,24 @@
 //
 // A see_global is mostly numbers, so reading one should cost little more than converting its
 // numbers. The cases read the same real message (rcss19-ht200, cycle 1000, 22 players):
-//   BM_FromChars      std::from_chars over the number texts, split out beforehand
-//   BM_ParseDouble    the reader's number conversion over the same texts
-//   BM_SExpReader     SExpReader: every token, every number converted with parseDouble
-//   BM_ParseSeeGlobal parseSeeGlobal: the typed message the world model reads
-//   BM_ReaderVsBare   the first two in turn, counters "ratio" and "see_global_ratio"
-// The target is a ratio of at most 3.
+//   BM_FromCharsAll     std::from_chars over every number of the view, each as a double
+//   BM_FromCharsNeeded  std::from_chars over the numbers the coach reads, each as its type
+//                       (bench/view_numbers.h): the honest baseline
+//   BM_ParseDouble      the reader's number conversion over every number
+//   BM_SExpReader       SExpReader: every token, every number converted with parseDouble
+//   BM_ParseSeeGlobal   parseSeeGlobal: the typed message the world model reads
+//   BM_ReaderVsBare     the bare conversions, the token walk and parseSeeGlobal in turn;
+//                       counters, per view: the four times (ns), "ratio" = parseSeeGlobal
+//                       against the honest baseline (the target: at most 1.5), and
+//                       "ratio_all_doubles" against every number as a double.
 #include <rcsc/protocol/see_global.h>
 #include <rcsc/protocol/sexp_reader.h>
 
+#include "bench/view_numbers.h"
 #include "tests/support/fixtures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -32,7 +36,7 @@ bool looksNumeric(std::string_view atom) {
 
 struct View {
     std::string msg;
-    std::vector<std::string> numbers;  // the texts of its numbers, in order
+    bench::ViewNumbers numbers;  // views into msg
 };
 
 const View& view() {
@@ -56,34 +60,15 @@ const View& view() {
             std::cerr << "reader_bench: no full see_global in the capture" << std::endl;
             std::exit(1);
         }
-        rcsc::SExpReader reader(out.msg);
-        for (;;) {
-            const rcsc::SExpReader::Token t = reader.next();
-            if (t.kind == rcsc::SExpReader::Kind::End || t.kind == rcsc::SExpReader::Kind::Error) {
-                break;
-            }
-            if (t.kind == rcsc::SExpReader::Kind::Atom && looksNumeric(t.text)) {
-                out.numbers.emplace_back(t.text);
-            }
-        }
+        out.numbers = bench::splitViewNumbers(out.msg);
         return out;
     }();
     return v;
 }
 
-double convertBare(const std::vector<std::string>& numbers) {
+double convertWithParseDouble(const std::vector<std::string_view>& numbers) {
     double sum = 0.0;
-    for (const std::string& text : numbers) {
-        double v = 0.0;
-        std::from_chars(text.data(), text.data() + text.size(), v);
-        sum += v;
-    }
-    return sum;
-}
-
-double convertWithParseDouble(const std::vector<std::string>& numbers) {
-    double sum = 0.0;
-    for (const std::string& text : numbers) {
+    for (std::string_view text : numbers) {
         double v = 0.0;
         rcsc::parseDouble(text, v);
         sum += v;
@@ -118,22 +103,32 @@ double readSeeGlobal(std::string_view msg, rcsc::SeeGlobalMessage& out) {
 
 // One iteration reads one view: the time column is the time per view.
 void setViewCounters(benchmark::State& state) {
-    state.counters["numbers"] = static_cast<double>(view().numbers.size());
+    state.counters["numbers"] = static_cast<double>(view().numbers.all.size());
+    state.counters["needed"] = static_cast<double>(view().numbers.neededCount());
 }
 
-void BM_FromChars(benchmark::State& state) {
+void BM_FromCharsAll(benchmark::State& state) {
     const View& v = view();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertBare(v.numbers));
+        benchmark::DoNotOptimize(bench::convertAll(v.numbers));
     }
     setViewCounters(state);
 }
-BENCHMARK(BM_FromChars);
+BENCHMARK(BM_FromCharsAll);
+
+void BM_FromCharsNeeded(benchmark::State& state) {
+    const View& v = view();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench::convertNeeded(v.numbers));
+    }
+    setViewCounters(state);
+}
+BENCHMARK(BM_FromCharsNeeded);
 
 void BM_ParseDouble(benchmark::State& state) {
     const View& v = view();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertWithParseDouble(v.numbers));
+        benchmark::DoNotOptimize(convertWithParseDouble(v.numbers.all));
     }
     setViewCounters(state);
 }
@@ -158,40 +153,45 @@ void BM_ParseSeeGlobal(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseSeeGlobal);
 
-// The three in turn within each iteration, so that the ratios compare like with like.
+// All four in turn within each iteration, so that the ratios compare like with like.
 void BM_ReaderVsBare(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     constexpr int kRounds = 200;
+    constexpr int kCases = 4;
     const View& v = view();
     rcsc::SeeGlobalMessage out;
-    Clock::duration bare{}, reader{}, see_global{};
+    Clock::duration spent[kCases] = {};
+    const auto run = [&](int which) {
+        switch (which) {
+            case 0:
+                return bench::convertAll(v.numbers);
+            case 1:
+                return bench::convertNeeded(v.numbers);
+            case 2:
+                return readTokens(v.msg);
+            default:
+                return readSeeGlobal(v.msg, out);
+        }
+    };
     for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            benchmark::DoNotOptimize(convertBare(v.numbers));
+        for (int which = 0; which < kCases; ++which) {
+            const Clock::time_point t0 = Clock::now();
+            for (int i = 0; i < kRounds; ++i) {
+                benchmark::DoNotOptimize(run(which));
+            }
+            spent[which] += Clock::now() - t0;
         }
-        const Clock::time_point t1 = Clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            benchmark::DoNotOptimize(readTokens(v.msg));
-        }
-        const Clock::time_point t2 = Clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            benchmark::DoNotOptimize(readSeeGlobal(v.msg, out));
-        }
-        const Clock::time_point t3 = Clock::now();
-        bare += t1 - t0;
-        reader += t2 - t1;
-        see_global += t3 - t2;
     }
     const double views = static_cast<double>(state.iterations()) * kRounds;
-    const auto ns = [views](Clock::duration d) {
-        return std::chrono::duration<double, std::nano>(d).count() / views;
+    const auto ns = [views, &spent](int which) {
+        return std::chrono::duration<double, std::nano>(spent[which]).count() / views;
     };
-    state.counters["bare_ns"] = ns(bare);
-    state.counters["reader_ns"] = ns(reader);
-    state.counters["see_global_ns"] = ns(see_global);
-    state.counters["ratio"] = ns(reader) / ns(bare);
-    state.counters["see_global_ratio"] = ns(see_global) / ns(bare);
+    state.counters["all_doubles_ns"] = ns(0);
+    state.counters["needed_ns"] = ns(1);
+    state.counters["tokens_ns"] = ns(2);
+    state.counters["see_global_ns"] = ns(3);
+    state.counters["ratio"] = ns(3) / ns(1);
+    state.counters["ratio_all_doubles"] = ns(3) / ns(0);
 }
 BENCHMARK(BM_ReaderVsBare);
 
