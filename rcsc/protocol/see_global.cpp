@@ -6,44 +6,59 @@ namespace rcsc {
 
 namespace {
 
-bool readPair(SExpReader& r, Vector2D& v) {
-    return r.number(v.x) && r.number(v.y);
-}
-
 // The part of a player element after its name list: X Y VX VY BODY NECK [DIR] [FLAGS] ")".
 bool readPlayerBody(SExpReader& r, SeenPlayer& p) {
-    if (!readPair(r, p.pos) || !readPair(r, p.vel) || !r.number(p.body) || !r.number(p.neck)) {
+    if (!r.numbers({&p.pos.x, &p.pos.y, &p.vel.x, &p.vel.y, &p.body, &p.neck})) {
         return false;
     }
+    p.pointing = false;
+    p.point_dir = 0.0;
+    p.kicking = p.tackling = p.fouled = p.yellow_card = p.red_card = false;
     bool flag_seen = false;
+    std::string_view flag;
     for (;;) {
-        SExpReader::Token t = r.next();
-        if (t.kind == SExpReader::Kind::Close) {
+        if (r.close()) {
             return true;
         }
-        if (t.kind != SExpReader::Kind::Atom) {
-            return false;
-        }
-        double dir = 0.0;
-        if (!flag_seen && !p.pointing && parseDouble(t.text, dir)) {
+        if (!flag_seen && !p.pointing && r.number(p.point_dir)) {
             p.pointing = true;
-            p.point_dir = dir;
             continue;
         }
+        if (!r.atom(flag)) {
+            return false;
+        }
         flag_seen = true;
-        if (t.text == "k") {
+        if (flag == "k") {
             p.kicking = true;
-        } else if (t.text == "t") {
+        } else if (flag == "t") {
             p.tackling = true;
-        } else if (t.text == "f") {
+        } else if (flag == "f") {
             p.fouled = true;
-        } else if (t.text == "y") {
+        } else if (flag == "y") {
             p.yellow_card = true;
-        } else if (t.text == "r") {
+        } else if (flag == "r") {
             p.red_card = true;
         }
         // Flags of later protocol versions are passed over.
     }
+}
+
+// "(p "TEAM" UNUM[ goalie])" without its '(' and 'p', then the body. Every member of `p` is
+// written: members assigned one by one cost less than a copy of a blank SeenPlayer, whose
+// wide loads would wait for the narrow stores that built it.
+bool readPlayer(SExpReader& r, SeenPlayer& p) {
+    if (!r.string(p.team) || !r.integer(p.unum) || p.unum < 1 || p.unum > MAX_PLAYER) {
+        return false;
+    }
+    // Most players are not goalies: their list ends here.
+    p.goalie = false;
+    if (!r.close()) {
+        p.goalie = r.symbol("goalie");
+        if (!p.goalie || !r.close()) {
+            return false;
+        }
+    }
+    return readPlayerBody(r, p);
 }
 
 }  // namespace
@@ -78,18 +93,13 @@ bool parseSeeGlobal(std::string_view text, SeeGlobalMessage& out, bool look) {
             if (out.player_count >= SeeGlobalMessage::kMaxPlayers) {
                 return false;
             }
-            SeenPlayer& p = out.players[out.player_count];
-            p = SeenPlayer();
-            if (!r.string(p.team) || !r.integer(p.unum) || p.unum < 1 || p.unum > MAX_PLAYER) {
-                return false;
-            }
-            p.goalie = r.symbol("goalie");
-            if (!r.close() || !readPlayerBody(r, p)) {
+            if (!readPlayer(r, out.players[out.player_count])) {
                 return false;
             }
             ++out.player_count;
         } else if (name == "b") {
-            if (!r.close() || !readPair(r, out.ball_pos) || !readPair(r, out.ball_vel) ||
+            if (!r.close() ||
+                !r.numbers({&out.ball_pos.x, &out.ball_pos.y, &out.ball_vel.x, &out.ball_vel.y}) ||
                 !r.close()) {
                 return false;
             }

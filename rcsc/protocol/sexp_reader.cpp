@@ -38,68 +38,82 @@ inline bool isDelimiter(char c) {
     return (kClasses.bits[static_cast<unsigned char>(c)] & kDelimiter) != 0;
 }
 
-// After from_chars said result_out_of_range: true when the text is a well-formed number whose
-// magnitude is below the smallest double (its exponent is negative), so that it reads as zero.
-bool isUnderflow(std::string_view text) {
-    std::size_t e = text.find_first_of("eE");
-    if (e == std::string_view::npos || e + 1 >= text.size()) {
+// Where the next token starts: `pos` moved past the blanks (the text's size at its end).
+inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+    // The position is kept in a local: stores through a char pointer may alias anything, so
+    // a loop on a member would write it back to memory at every byte.
+    std::size_t p = pos;
+    while (p < text.size() && isBlank(text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+// After from_chars said result_out_of_range for [first, last): true when that is a number
+// whose magnitude is below the smallest double (its exponent is negative), so that it reads
+// as zero.
+bool isUnderflow(const char* first, const char* last) {
+    for (const char* p = first; p + 1 < last; ++p) {
+        if (*p == 'e' || *p == 'E') {
+            return p[1] == '-';
+        }
+    }
+    return false;
+}
+
+// The number that starts at `first`, as parseDouble() takes it: `value` and the end of its
+// text, or null when none starts there. What follows the number is the caller's business.
+__attribute__((always_inline)) inline const char* convertDouble(const char* first, const char* last,
+                                                                double& value) {
+    // from_chars takes "inf" and "nan"; the server prints neither.
+    const char* lead = first != last && *first == '-' ? first + 1 : first;
+    if (lead == last || !((*lead >= '0' && *lead <= '9') || *lead == '.')) {
+        return nullptr;
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        if (!isUnderflow(first, end)) {
+            return nullptr;
+        }
+        v = *first == '-' ? -0.0 : 0.0;
+    } else if (ec != std::errc() || !std::isfinite(v)) {
+        return nullptr;
+    }
+    value = v;
+    return end;
+}
+
+template <typename Int>
+const char* convertInt(const char* first, const char* last, Int& value) {
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() ? end : nullptr;
+}
+
+// A conversion that must take the whole text.
+template <typename T, typename Convert>
+bool convertWhole(std::string_view text, T& value, Convert convert) {
+    T v{};
+    const char* last = text.data() + text.size();
+    if (text.empty() || convert(text.data(), last, v) != last) {
         return false;
     }
-    return text[e + 1] == '-';
+    value = v;
+    return true;
 }
 
 }  // namespace
 
 bool parseDouble(std::string_view text, double& value) {
-    if (text.empty()) {
-        return false;
-    }
-    // from_chars takes "inf" and "nan"; the server prints neither.
-    const char c0 = text[0] == '-' ? (text.size() > 1 ? text[1] : '\0') : text[0];
-    if (!((c0 >= '0' && c0 <= '9') || c0 == '.')) {
-        return false;
-    }
-    double v = 0.0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    auto [p, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    if (p != last) {
-        return false;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        if (!isUnderflow(text)) {
-            return false;
-        }
-        v = text[0] == '-' ? -0.0 : 0.0;
-    } else if (ec != std::errc() || !std::isfinite(v)) {
-        return false;
-    }
-    value = v;
-    return true;
+    return convertWhole(text, value, convertDouble);
 }
 
 bool parseInt(std::string_view text, long& value) {
-    if (text.empty()) {
-        return false;
-    }
-    long v = 0;
-    const char* last = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), last, v);
-    if (ec != std::errc() || p != last) {
-        return false;
-    }
-    value = v;
-    return true;
+    return convertWhole(text, value, convertInt<long>);
 }
 
 bool parseInt(std::string_view text, int& value) {
-    long v = 0;
-    if (!parseInt(text, v) || v < std::numeric_limits<int>::min() ||
-        v > std::numeric_limits<int>::max()) {
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
+    return convertWhole(text, value, convertInt<int>);
 }
 
 SExpReader::SExpReader(std::string_view text) : M_text(text) {
@@ -109,15 +123,23 @@ SExpReader::SExpReader(std::string_view text) : M_text(text) {
     }
 }
 
-SExpReader::Token SExpReader::scan(std::size_t& pos) const {
-    // The position is kept in a local: stores through a char pointer may alias anything, so
-    // a loop on `pos` itself would write it back to memory at every byte.
-    const char* const s = M_text.data();
-    const std::size_t n = M_text.size();
+std::size_t SExpReader::atomEnd(std::size_t pos) const {
     std::size_t p = pos;
-    while (p < n && isBlank(s[p])) {
+    while (p < M_text.size() && !isDelimiter(M_text[p])) {
         ++p;
     }
+    return p;
+}
+
+const char* SExpReader::closingQuote(std::size_t quote) const {
+    return static_cast<const char*>(
+        std::memchr(M_text.data() + quote + 1, '"', M_text.size() - quote - 1));
+}
+
+SExpReader::Token SExpReader::scan(std::size_t& pos) const {
+    const char* const s = M_text.data();
+    const std::size_t n = M_text.size();
+    const std::size_t p = skipBlanks(M_text, pos);
     if (p >= n) {
         pos = p;
         return {Kind::End, {}};
@@ -128,21 +150,18 @@ SExpReader::Token SExpReader::scan(std::size_t& pos) const {
         return {c == '(' ? Kind::Open : Kind::Close, std::string_view(s + p, 1)};
     }
     if (c == '"') {
-        const void* end = std::memchr(s + p + 1, '"', n - p - 1);
+        const char* end = closingQuote(p);
         if (end == nullptr) {
             pos = p;
             return {Kind::Error, std::string_view(s + p, n - p)};
         }
-        const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(end) - s);
+        const std::size_t e = static_cast<std::size_t>(end - s);
         pos = e + 1;
         return {Kind::String, std::string_view(s + p + 1, e - p - 1)};
     }
-    const std::size_t start = p;
-    while (p < n && !isDelimiter(s[p])) {
-        ++p;
-    }
-    pos = p;
-    return {Kind::Atom, std::string_view(s + start, p - start)};
+    const std::size_t e = atomEnd(p);
+    pos = e;
+    return {Kind::Atom, std::string_view(s + p, e - p)};
 }
 
 SExpReader::Token SExpReader::next() {
@@ -165,65 +184,121 @@ SExpReader::Token SExpReader::peek() const {
 }
 
 bool SExpReader::open() {
-    return take(Kind::Open, nullptr);
+    return takeParenthesis('(');
 }
 
 bool SExpReader::close() {
-    return take(Kind::Close, nullptr);
+    return takeParenthesis(')');
 }
 
-bool SExpReader::atom(std::string_view& out) {
-    return take(Kind::Atom, &out);
-}
-
-bool SExpReader::string(std::string_view& out) {
-    return take(Kind::String, &out);
-}
-
-bool SExpReader::take(Kind kind, std::string_view* out) {
+bool SExpReader::takeParenthesis(char c) {
     if (M_failed) {
         return false;
     }
-    std::size_t pos = M_pos;
-    const Token t = scan(pos);
-    if (t.kind != kind) {
+    const std::size_t p = skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || M_text[p] != c) {
         return false;
     }
-    M_pos = pos;
-    if (out != nullptr) {
-        *out = t.text;
-    }
+    M_pos = p + 1;
     return true;
 }
 
-template <typename Accept>
-bool SExpReader::takeAtomIf(Accept accept) {
+// The helpers below look at the next token's first byte and read only the kind of token
+// they take: each token is scanned once, by the helper that consumes it.
+
+bool SExpReader::atom(std::string_view& out) {
     if (M_failed) {
         return false;
     }
-    std::size_t pos = M_pos;
-    const Token t = scan(pos);
-    if (t.kind != Kind::Atom || !accept(t.text)) {
+    const std::size_t p = skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || isDelimiter(M_text[p])) {
         return false;
     }
-    M_pos = pos;
+    M_pos = atomEnd(p);
+    out = M_text.substr(p, M_pos - p);
+    return true;
+}
+
+bool SExpReader::string(std::string_view& out) {
+    if (M_failed) {
+        return false;
+    }
+    const std::size_t p = skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || M_text[p] != '"') {
+        return false;
+    }
+    const char* end = closingQuote(p);
+    if (end == nullptr) {
+        return false;  // the Error token, left for next() to report
+    }
+    M_pos = static_cast<std::size_t>(end - M_text.data()) + 1;
+    out = M_text.substr(p + 1, M_pos - p - 2);
+    return true;
+}
+
+template <typename T, typename Convert>
+bool SExpReader::takeNumber(T& out, Convert convert) {
+    if (M_failed) {
+        return false;
+    }
+    const std::size_t p = skipBlanks(M_text, M_pos);
+    const char* const s = M_text.data();
+    const char* const last = s + M_text.size();
+    T v{};
+    // The conversion stops at the first byte that cannot be part of a number: the atom was a
+    // number only if that byte ends it.
+    const char* const end = convert(s + p, last, v);
+    if (end == nullptr || (end != last && !isDelimiter(*end))) {
+        return false;
+    }
+    out = v;
+    M_pos = static_cast<std::size_t>(end - s);
     return true;
 }
 
 bool SExpReader::number(double& out) {
-    return takeAtomIf([&out](std::string_view text) { return parseDouble(text, out); });
+    return takeNumber(out, convertDouble);
+}
+
+bool SExpReader::numbers(std::initializer_list<double*> outs) {
+    // takeNumber() once per value, with the reader's state kept in locals in between.
+    if (M_failed) {
+        return false;
+    }
+    const char* const s = M_text.data();
+    const char* const last = s + M_text.size();
+    std::size_t p = M_pos;
+    for (double* out : outs) {
+        p = skipBlanks(M_text, p);
+        const char* const end = convertDouble(s + p, last, *out);
+        if (end == nullptr || (end != last && !isDelimiter(*end))) {
+            return false;
+        }
+        p = static_cast<std::size_t>(end - s);
+    }
+    M_pos = p;
+    return true;
 }
 
 bool SExpReader::integer(long& out) {
-    return takeAtomIf([&out](std::string_view text) { return parseInt(text, out); });
+    return takeNumber(out, convertInt<long>);
 }
 
 bool SExpReader::integer(int& out) {
-    return takeAtomIf([&out](std::string_view text) { return parseInt(text, out); });
+    return takeNumber(out, convertInt<int>);
 }
 
 bool SExpReader::symbol(std::string_view word) {
-    return takeAtomIf([word](std::string_view text) { return text == word; });
+    const std::size_t pos = M_pos;
+    std::string_view text;
+    if (!atom(text)) {
+        return false;
+    }
+    if (text != word) {
+        M_pos = pos;
+        return false;
+    }
+    return true;
 }
 
 bool SExpReader::skip() {

@@ -3,6 +3,7 @@
 #define RCSC_PROTOCOL_SEXP_READER_H
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace rcsc {
@@ -49,6 +50,9 @@ class SExpReader {
     bool atom(std::string_view& out);
     bool string(std::string_view& out);
     bool number(double& out);
+    // Several numbers in a row, in one call: true when all of them are numbers. False, and
+    // nothing consumed, otherwise; the values may then be partly written.
+    bool numbers(std::initializer_list<double*> outs);
     bool integer(long& out);
     bool integer(int& out);
     // An atom equal to `word`.
@@ -66,11 +70,16 @@ class SExpReader {
 
   private:
     Token scan(std::size_t& pos) const;
-    // Consumes the next token if it is of `kind`, giving its text to `out` if not null.
-    bool take(Kind kind, std::string_view* out);
-    // Consumes the next token if it is an atom that `accept` takes.
-    template <typename Accept>
-    bool takeAtomIf(Accept accept);
+    // The end of the atom that starts at `pos`: the next delimiter, or the text's size.
+    std::size_t atomEnd(std::size_t pos) const;
+    // The quote that closes the string opening at `quote`, or null.
+    const char* closingQuote(std::size_t quote) const;
+    // Consumes the next token if it is `c`, '(' or ')'.
+    bool takeParenthesis(char c);
+    // Consumes the next token if it is an atom that `convert` reads whole, in place: a
+    // number's digits are read once, by the conversion.
+    template <typename T, typename Convert>
+    bool takeNumber(T& out, Convert convert);
 
     std::string_view M_text;
     std::size_t M_pos = 0;
