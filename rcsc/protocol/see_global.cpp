@@ -71,6 +71,10 @@ bool parseSeeGlobal(std::string_view text, SeeGlobalMessage& out, bool look) {
     if (look ? !(r.symbol("ok") && r.symbol("look")) : !r.symbol("see_global")) {
         return false;
     }
+    return parseSeeGlobalBody(r, out);
+}
+
+bool parseSeeGlobalBody(SExpReader& r, SeeGlobalMessage& out) {
     if (!r.integer(out.time)) {
         return false;
     }

@@ -11,6 +11,8 @@
 
 namespace rcsc {
 
+class SExpReader;
+
 // One player of a see_global (or look) message, as the server printed it. `team` is a view
 // into the message text.
 struct SeenPlayer {
@@ -47,6 +49,10 @@ struct SeeGlobalMessage {
 // malformed (wrong head, missing or unreadable numbers, an unknown flag, unbalanced lists,
 // trailing text, a uniform number outside 1 .. 11); `out` is then unspecified.
 bool parseSeeGlobal(std::string_view text, SeeGlobalMessage& out, bool look = false);
+
+// The same for a reader that has just read the message's head, "(see_global" (or "(ok look"):
+// the rest of the message, to its end.
+bool parseSeeGlobalBody(SExpReader& r, SeeGlobalMessage& out);
 
 }  // namespace rcsc
 

@@ -76,8 +76,12 @@ class SExpReader {
     const char* closingQuote(std::size_t quote) const;
     // Consumes the next token if it is `c`, '(' or ')'.
     bool takeParenthesis(char c);
-    // Consumes the next token if it is an atom that `convert` reads whole, in place: a
-    // number's digits are read once, by the conversion.
+    // The end of the number that `convert` reads in place from the token after `pos`, when
+    // the token is that number and nothing more; null otherwise. A number's digits are read
+    // once, by the conversion. `value` may be written even when null is returned.
+    template <typename T, typename Convert>
+    const char* convertAt(std::size_t pos, T& value, Convert convert) const;
+    // Consumes the next token if it is a number that `convert` reads.
     template <typename T, typename Convert>
     bool takeNumber(T& out, Convert convert);
 
@@ -87,5 +91,8 @@ class SExpReader {
 };
 
 }  // namespace rcsc
+
+// The helpers a parser calls for nearly every token are inline.
+#include <rcsc/protocol/sexp_reader_inl.h>
 
 #endif

@@ -152,6 +152,73 @@ TEST(SExpReader, MalformedInputIsAValue) {
     EXPECT_EQ(d, 1.5);
 }
 
+// Numbers are converted in place: the conversion must stop exactly where the atom ends, and
+// a token that is more than a number is no number and stays unread.
+TEST(SExpReader, ANumberIsAWholeAtom) {
+    struct Case {
+        const char* text;
+        bool number;
+        double value;
+        Kind next;  // the token after the number, or the token left unread
+    };
+    const Case cases[] = {
+        {" 12.5)", true, 12.5, Kind::Close},
+        {"-0(", true, -0.0, Kind::Open},
+        {"1e-400\"s\"", true, 0.0, Kind::String},
+        {"4.94066e-324", true, 4.94066e-324, Kind::End},
+        {"\t2.1e-05\r\n", true, 2.1e-05, Kind::End},
+        {"1.5x", false, 0.0, Kind::Atom},
+        {"1e", false, 0.0, Kind::Atom},
+        {"1e999 ", false, 0.0, Kind::Atom},
+        {"inf", false, 0.0, Kind::Atom},
+        {"nan(1)", false, 0.0, Kind::Atom},
+        {"\"1\"", false, 0.0, Kind::String},
+        {")", false, 0.0, Kind::Close},
+    };
+    for (const Case& c : cases) {
+        SExpReader r(c.text);
+        double v = 7.0;
+        EXPECT_EQ(r.number(v), c.number) << c.text;
+        if (c.number) {
+            EXPECT_EQ(v, c.value) << c.text;
+        } else {
+            EXPECT_EQ(v, 7.0) << c.text;
+            EXPECT_EQ(r.offset(), 0u) << c.text;
+        }
+        EXPECT_EQ(r.next().kind, c.next) << c.text;
+    }
+
+    long l = 0;
+    int i = 0;
+    SExpReader ints("-37 4294967296 12a");
+    EXPECT_TRUE(ints.integer(l));
+    EXPECT_EQ(l, -37);
+    EXPECT_FALSE(ints.integer(i));
+    EXPECT_TRUE(ints.integer(l));
+    EXPECT_EQ(l, 4294967296);
+    EXPECT_FALSE(ints.integer(l));
+    double d = 0.0;
+    EXPECT_FALSE(ints.number(d));
+    EXPECT_EQ(ints.offset(), std::string_view("-37 4294967296").size());
+}
+
+TEST(SExpReader, NumbersReadsAllOrNothing) {
+    double a = 0, b = 0, c = 0;
+    SExpReader r("(1 -2.5 3e2) (4 x 6)");
+    ASSERT_TRUE(r.open());
+    ASSERT_TRUE(r.numbers({&a, &b, &c}));
+    EXPECT_EQ(a, 1.0);
+    EXPECT_EQ(b, -2.5);
+    EXPECT_EQ(c, 300.0);
+    ASSERT_TRUE(r.close());
+    ASSERT_TRUE(r.open());
+    const std::size_t before = r.offset();
+    EXPECT_FALSE(r.numbers({&a, &b, &c}));
+    EXPECT_EQ(r.offset(), before);
+    EXPECT_TRUE(r.numbers({&a}));
+    EXPECT_EQ(a, 4.0);
+}
+
 TEST(SExpReader, DeepAndOversizedInputStaysInBounds) {
     std::string deep(200000, '(');
     SExpReader r(deep);

@@ -1,0 +1,209 @@
+// The inline part of SExpReader (sexp_reader.h): the helpers a parser calls for nearly every
+// token. Each looks at the next token's first byte and reads only the kind of token it takes,
+// so that each token is scanned once, by the helper that consumes it; a number is converted in
+// place, from_chars reading its digits straight from the text. Not to be included elsewhere.
+#ifndef RCSC_PROTOCOL_SEXP_READER_INL_H
+#define RCSC_PROTOCOL_SEXP_READER_INL_H
+
+#include <rcsc/protocol/sexp_reader.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+
+namespace rcsc {
+
+namespace sexp_detail {
+
+// Character classes of the scanner, one table lookup a byte.
+enum : unsigned char {
+    kBlank = 1,      // space, tab, CR, LF
+    kDelimiter = 2,  // ends an atom: a blank, '(', ')', '"', NUL
+};
+
+struct CharClasses {
+    unsigned char bits[256] = {};
+    constexpr CharClasses() {
+        for (unsigned char c : {' ', '\t', '\n', '\r'}) {
+            bits[c] = kBlank | kDelimiter;
+        }
+        for (unsigned char c : {'(', ')', '"', '\0'}) {
+            bits[c] = kDelimiter;
+        }
+    }
+};
+
+inline constexpr CharClasses kClasses;
+
+inline bool isBlank(char c) {
+    return (kClasses.bits[static_cast<unsigned char>(c)] & kBlank) != 0;
+}
+
+inline bool isDelimiter(char c) {
+    return (kClasses.bits[static_cast<unsigned char>(c)] & kDelimiter) != 0;
+}
+
+// Where the next token starts: `pos` moved past the blanks (the text's size at its end).
+inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+    // The position is kept in a local: stores through a char pointer may alias anything, so
+    // a loop on a member would write it back to memory at every byte.
+    std::size_t p = pos;
+    while (p < text.size() && isBlank(text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+// After from_chars said result_out_of_range for [first, last): true when that is a number
+// whose magnitude is below the smallest double (its exponent is negative), so that it reads
+// as zero.
+bool isUnderflow(const char* first, const char* last);
+
+// The number that starts at `first`, as parseDouble() takes it: the end of its text, or null
+// when none starts there. `value` may be written even then. What follows the number is the
+// caller's business.
+inline const char* convertDouble(const char* first, const char* last, double& value) {
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc()) {
+        // from_chars takes "inf" and "nan"; the server prints neither. Any other text it
+        // reads is a finite number: a value beyond the double's range is out of range.
+        return std::isfinite(value) ? end : nullptr;
+    }
+    if (ec != std::errc::result_out_of_range || !isUnderflow(first, end)) {
+        return nullptr;
+    }
+    value = *first == '-' ? -0.0 : 0.0;
+    return end;
+}
+
+template <typename Int>
+inline const char* convertInt(const char* first, const char* last, Int& value) {
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() ? end : nullptr;
+}
+
+}  // namespace sexp_detail
+
+inline std::size_t SExpReader::atomEnd(std::size_t pos) const {
+    std::size_t p = pos;
+    while (p < M_text.size() && !sexp_detail::isDelimiter(M_text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+inline const char* SExpReader::closingQuote(std::size_t quote) const {
+    // A plain loop: most strings, a view's team names, are too short to pay for memchr's call.
+    for (std::size_t p = quote + 1; p < M_text.size(); ++p) {
+        if (M_text[p] == '"') {
+            return M_text.data() + p;
+        }
+    }
+    return nullptr;
+}
+
+inline bool SExpReader::open() {
+    return takeParenthesis('(');
+}
+
+inline bool SExpReader::close() {
+    return takeParenthesis(')');
+}
+
+inline bool SExpReader::takeParenthesis(char c) {
+    if (M_failed) {
+        return false;
+    }
+    const std::size_t p = sexp_detail::skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || M_text[p] != c) {
+        return false;
+    }
+    M_pos = p + 1;
+    return true;
+}
+
+inline bool SExpReader::atom(std::string_view& out) {
+    if (M_failed) {
+        return false;
+    }
+    const std::size_t p = sexp_detail::skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || sexp_detail::isDelimiter(M_text[p])) {
+        return false;
+    }
+    M_pos = atomEnd(p);
+    out = std::string_view(M_text.data() + p, M_pos - p);
+    return true;
+}
+
+inline bool SExpReader::string(std::string_view& out) {
+    if (M_failed) {
+        return false;
+    }
+    const std::size_t p = sexp_detail::skipBlanks(M_text, M_pos);
+    if (p >= M_text.size() || M_text[p] != '"') {
+        return false;
+    }
+    const char* end = closingQuote(p);
+    if (end == nullptr) {
+        return false;  // the Error token, left for next() to report
+    }
+    M_pos = static_cast<std::size_t>(end - M_text.data()) + 1;
+    out = std::string_view(M_text.data() + p + 1, M_pos - p - 2);
+    return true;
+}
+
+template <typename T, typename Convert>
+inline const char* SExpReader::convertAt(std::size_t pos, T& value, Convert convert) const {
+    const char* const last = M_text.data() + M_text.size();
+    // The conversion stops at the first byte that cannot be part of a number: the atom was a
+    // number only if that byte ends it.
+    const char* const end =
+        convert(M_text.data() + sexp_detail::skipBlanks(M_text, pos), last, value);
+    return end != nullptr && (end == last || sexp_detail::isDelimiter(*end)) ? end : nullptr;
+}
+
+template <typename T, typename Convert>
+inline bool SExpReader::takeNumber(T& out, Convert convert) {
+    T v{};
+    const char* const end = M_failed ? nullptr : convertAt(M_pos, v, convert);
+    if (end == nullptr) {
+        return false;
+    }
+    out = v;
+    M_pos = static_cast<std::size_t>(end - M_text.data());
+    return true;
+}
+
+inline bool SExpReader::number(double& out) {
+    return takeNumber(out, sexp_detail::convertDouble);
+}
+
+inline bool SExpReader::numbers(std::initializer_list<double*> outs) {
+    if (M_failed) {
+        return false;
+    }
+    std::size_t p = M_pos;  // in a local between the values
+    for (double* out : outs) {
+        const char* const end = convertAt(p, *out, sexp_detail::convertDouble);
+        if (end == nullptr) {
+            return false;
+        }
+        p = static_cast<std::size_t>(end - M_text.data());
+    }
+    M_pos = p;
+    return true;
+}
+
+inline bool SExpReader::integer(long& out) {
+    return takeNumber(out, sexp_detail::convertInt<long>);
+}
+
+inline bool SExpReader::integer(int& out) {
+    return takeNumber(out, sexp_detail::convertInt<int>);
+}
+
+}  // namespace rcsc
+
+#endif
