@@ -354,17 +354,19 @@ void CoachAgent::act() {
 }
 
 void CoachAgent::interpretMessage(std::string_view raw) {
-    const std::string_view message = trimNul(raw);
-    SExpReader r(message);
+    // One reader for the whole datagram: it finds the message's end (the NUL) once, and the
+    // parsers below go on from where it stands after the head.
+    SExpReader r(raw);
+    const std::string_view message = r.text();
     std::string_view head;
     if (!r.open() || !r.atom(head)) {
         dlog.addText(Logger::SYSTEM, "dropped a malformed message: %s", printable(message).c_str());
         return;
     }
     if (head == "see_global") {
-        handleSeeGlobal(message);
+        handleSeeGlobal(r);
     } else if (head == "hear") {
-        parseHear(message);
+        parseHear(r);
     } else if (head == "think" && r.close() && r.atEnd()) {
         if (!M_synch_mode) {
             M_synch_mode = true;
@@ -373,9 +375,9 @@ void CoachAgent::interpretMessage(std::string_view raw) {
         act();  // this cycle's commands go before the (done)
         sendCommand("(done)");
     } else if (head == "change_player_type") {
-        parseChangePlayerType(message, false);
+        parseChangePlayerType(r, false);
     } else if (head == "ok" || head == "warning" || head == "error") {
-        parseReply(message);
+        parseReply(r, head);
     } else if (head == "server_param") {
         ServerParam::instance().parse(message);
         PlayerTypeSet::instance().resetDefaultType();
@@ -407,11 +409,11 @@ void CoachAgent::parseInitReply(std::string_view message) {
     M_connected = true;
 }
 
-void CoachAgent::handleSeeGlobal(std::string_view message) {
+void CoachAgent::handleSeeGlobal(SExpReader& r) {
     SeeGlobalMessage view;
-    if (!parseSeeGlobal(message, view)) {
+    if (!parseSeeGlobalBody(r, view)) {
         dlog.addText(Logger::WORLD, "dropped a malformed see_global: %s",
-                     printable(message).c_str());
+                     printable(r.text()).c_str());
         return;
     }
     if (!M_world.updateSeeGlobal(view)) {
@@ -422,10 +424,10 @@ void CoachAgent::handleSeeGlobal(std::string_view message) {
     M_action_pending = true;
 }
 
-void CoachAgent::parseHear(std::string_view message) {
-    SExpReader r(message);
+void CoachAgent::parseHear(SExpReader& r) {
+    const std::string_view message = r.text();
     long cycle = 0;
-    if (!r.open() || !r.symbol("hear") || !r.integer(cycle)) {
+    if (!r.integer(cycle)) {
         dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
         return;
     }
@@ -472,13 +474,8 @@ void CoachAgent::parseHear(std::string_view message) {
     }
 }
 
-void CoachAgent::parseChangePlayerType(std::string_view message, bool ok_reply) {
-    SExpReader r(message);
-    r.open();
-    if (ok_reply) {
-        r.symbol("ok");
-    }
-    r.symbol("change_player_type");
+void CoachAgent::parseChangePlayerType(SExpReader& r, bool ok_reply) {
+    const std::string_view message = r.text();
     std::string_view first;
     if (!r.atom(first)) {
         dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
@@ -520,11 +517,10 @@ void CoachAgent::parseChangePlayerType(std::string_view message, bool ok_reply) 
     M_world.updateOurPlayerType(unum, type);
 }
 
-void CoachAgent::parseReply(std::string_view message) {
-    SExpReader r(message);
-    std::string_view kind;
+void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
+    const std::string_view message = r.text();
     std::string_view what;
-    if (!r.open() || !r.atom(kind) || !r.atom(what)) {
+    if (!r.atom(what)) {
         dlog.addText(Logger::SYSTEM, "dropped a malformed reply: %s", printable(message).c_str());
         return;
     }
@@ -533,7 +529,7 @@ void CoachAgent::parseReply(std::string_view message) {
         return;
     }
     if (what == "change_player_type") {
-        parseChangePlayerType(message, true);
+        parseChangePlayerType(r, true);
     } else if (what == "team_graphic") {
         int x = 0;
         int y = 0;

@@ -21,6 +21,7 @@
 namespace rcsc {
 
 class SayMessageParser;
+class SExpReader;
 
 // An online coach: it connects to the server as its team's coach, keeps the world model up
 // to date from what the server sends, and calls actionImpl() once for every see_global, after
@@ -104,11 +105,12 @@ class CoachAgent : public SoccerAgent {
     // actionImpl() for the pending view, if there is one.
     void act();
     bool sendCommand(const std::string& command);
-    void parseHear(std::string_view message);
-    void parseChangePlayerType(std::string_view message, bool ok_reply);
-    void parseReply(std::string_view message);
+    // The parsers of the messages a reader stands in, just after the message's head.
+    void parseHear(SExpReader& r);
+    void parseChangePlayerType(SExpReader& r, bool ok_reply);
+    void parseReply(SExpReader& r, std::string_view kind);
     void parseInitReply(std::string_view message);
-    void handleSeeGlobal(std::string_view message);
+    void handleSeeGlobal(SExpReader& r);
     void handleWarningOrError(std::string_view kind, std::string_view what);
     void recordMessage(std::string_view message);
     // Ends the loop once the server has been silent for --server_wait_seconds, whatever
