@@ -10,6 +10,9 @@ bool CoachDebugClient::open(const std::string& path) {
 }
 
 void CoachDebugClient::addMessage(const char* format, ...) {
+    if (!M_file.isOpen()) {
+        return;  // nothing is formatted for a debug output that is off
+    }
     char buf[512];
     va_list ap;
     va_start(ap, format);

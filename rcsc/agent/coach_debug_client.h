@@ -12,7 +12,8 @@ namespace rcsc {
 
 // Collects the messages of one cycle (addMessage()); flush() writes them as one line
 // "[cycle, stopped] message message ..." to the file given to open() and starts the next
-// cycle. Without a file the messages are collected and dropped at flush().
+// cycle. Without a file the messages are neither formatted nor kept: the coach adds one every
+// cycle, and a debug output that is off costs a branch.
 class CoachDebugClient {
   public:
     // False, with one line on standard error, when the file cannot be opened.
