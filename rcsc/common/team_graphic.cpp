@@ -75,6 +75,7 @@ std::string describeByte(char c) {
 
 std::vector<std::string_view> splitWords(std::string_view text) {
     std::vector<std::string_view> words;
+    words.reserve(4);  // one allocation for a colour line, "c #RRGGBB" or "c None s background"
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isBlank(text[i])) {
@@ -564,20 +565,21 @@ bool readColorLine(const ImageStrings& in, std::size_t k, ColorTable& table,
     // Where the line stands, for an error line only.
     const auto place = [&] { return in.at(i, "colour line " + std::to_string(k + 1)); };
     // A miscounted colour table shows as a pixel row read as a colour line.
-    const std::string hint = line.size() == in.width * in.cpp
-                                 ? "; it looks like a pixel row: fewer colour lines than the "
-                                   "values line's " +
-                                       std::to_string(in.ncolors) + "?"
-                                 : "";
+    const auto hint = [&] {
+        return line.size() == in.width * in.cpp
+                   ? "; it looks like a pixel row: fewer colour lines than the values line's " +
+                         std::to_string(in.ncolors) + "?"
+                   : std::string();
+    };
     if (line.size() <= in.cpp || !isBlank(line[in.cpp])) {
         error = place() + ": " + quote(line) + " is not a " + std::to_string(in.cpp) +
-                "-character key, a blank and a colour" + hint;
+                "-character key, a blank and a colour" + hint();
         return false;
     }
     const std::string_view key = line.substr(0, in.cpp);
     std::string color;
     if (!parseColor(line.substr(in.cpp), color, error)) {
-        error = place() + ": " + quote(line) + " " + error + hint;
+        error = place() + ": " + quote(line) + " " + error + hint();
         return false;
     }
     const auto inserted = table.index_of_key.emplace(packKey(key), static_cast<int>(k));
@@ -671,41 +673,50 @@ bool readImage(const ImageStrings& in, Image& image, std::string& error) {
     return readPixelRows(in, table, hint, image, error);
 }
 
-// The image cut into tiles, each with the colour table of its own, in the order its colours
-// first appear.
+// Tile (tx, ty) of the image, with the colour table of its own in the order its colours first
+// appear. `key_of` holds -1 for every image colour, and does again on return: it is where the
+// tile looks up the key of a colour, which a search of its up to 64 colours pixel by pixel
+// would make the slowest part of loading a logo.
+TeamGraphic::Ptr cutTile(const Image& image, int tx, int ty, std::vector<int>& key_of) {
+    constexpr int kSize = TeamGraphic::TILE_SIZE;
+    std::vector<int> used;
+    std::vector<std::string> tile_rows;
+    tile_rows.reserve(kSize);
+    for (int py = ty * kSize; py < (ty + 1) * kSize; ++py) {
+        std::string row(kSize, ' ');
+        for (int px = tx * kSize; px < (tx + 1) * kSize; ++px) {
+            const int color = px < image.width && py < image.height
+                                  ? image.pixels[static_cast<std::size_t>(py * image.width + px)]
+                                  : image.transparent;
+            int& key = key_of[static_cast<std::size_t>(color)];
+            if (key < 0) {
+                key = static_cast<int>(used.size());
+                used.push_back(color);
+            }
+            row[static_cast<std::size_t>(px - tx * kSize)] = kTileKeys[key];
+        }
+        tile_rows.push_back(std::move(row));
+    }
+    std::vector<std::string> colors;
+    colors.reserve(used.size());
+    for (std::size_t k = 0; k < used.size(); ++k) {
+        colors.push_back(std::string(1, kTileKeys[k]) + " c " +
+                         image.colors[static_cast<std::size_t>(used[k])]);
+        key_of[static_cast<std::size_t>(used[k])] = -1;
+    }
+    return TeamGraphic::Ptr(new TeamGraphic::XpmTile(std::move(colors), std::move(tile_rows)));
+}
+
+// The image cut into tiles.
 TeamGraphic::Map cutIntoTiles(const Image& image) {
     constexpr int kSize = TeamGraphic::TILE_SIZE;
     TeamGraphic::Map tiles;
+    std::vector<int> key_of(image.colors.size(), -1);
     const int columns = (image.width + kSize - 1) / kSize;
     const int rows = (image.height + kSize - 1) / kSize;
     for (int tx = 0; tx < columns; ++tx) {
         for (int ty = 0; ty < rows; ++ty) {
-            std::vector<int> used;
-            std::vector<std::string> tile_rows;
-            for (int py = ty * kSize; py < (ty + 1) * kSize; ++py) {
-                std::string row;
-                for (int px = tx * kSize; px < (tx + 1) * kSize; ++px) {
-                    const int color =
-                        px < image.width && py < image.height
-                            ? image.pixels[static_cast<std::size_t>(py * image.width + px)]
-                            : image.transparent;
-                    const std::size_t k = static_cast<std::size_t>(
-                        std::find(used.begin(), used.end(), color) - used.begin());
-                    if (k == used.size()) {
-                        used.push_back(color);
-                    }
-                    row += kTileKeys[k];
-                }
-                tile_rows.push_back(std::move(row));
-            }
-            std::vector<std::string> colors;
-            colors.reserve(used.size());
-            for (std::size_t k = 0; k < used.size(); ++k) {
-                colors.push_back(std::string(1, kTileKeys[k]) + " c " +
-                                 image.colors[static_cast<std::size_t>(used[k])]);
-            }
-            tiles[TeamGraphic::Index(tx, ty)] =
-                TeamGraphic::Ptr(new TeamGraphic::XpmTile(std::move(colors), std::move(tile_rows)));
+            tiles[TeamGraphic::Index(tx, ty)] = cutTile(image, tx, ty, key_of);
         }
     }
     return tiles;
