@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -19,8 +21,13 @@
 namespace testsupport {
 namespace {
 
+// A file of this process's own: tests of several builds and developers share the folder.
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+}
+
 std::string writeTemp(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = tempPath(name);
     std::ofstream(path) << text;
     return path;
 }
@@ -73,7 +80,7 @@ TEST(ServerLogs, ReadsTheTextLogAndTheCoachsDatagrams) {
     EXPECT_EQ(entries[0].sender, "Tavoraskel_Coach");
     EXPECT_EQ(entries[1].message, "(dash 100)(say \"s/ar/a\")(done)");
 
-    const std::string ocl = ::testing::TempDir() + "coach.ocl";
+    const std::string ocl = tempPath("coach.ocl");
     {
         rcsc::DatagramLogWriter writer;
         ASSERT_TRUE(writer.open(ocl));
@@ -86,6 +93,8 @@ TEST(ServerLogs, ReadsTheTextLogAndTheCoachsDatagrams) {
     EXPECT_EQ(datagrams,
               (std::vector<std::string>{"(init l ok)", "(warning cannot_sub_while_playon)"}));
     EXPECT_FALSE(readGameLog(rcl, *std::make_unique<GameLog>(), why));  // no ULG6 header
+    std::remove(rcl.c_str());
+    std::remove(ocl.c_str());
 }
 
 // A logo of two tiles, the first as the excerpt's tile shows it, the second plain red.
