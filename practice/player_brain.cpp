@@ -379,14 +379,19 @@ void PlayerBrain::actSetPlay(SimPlayer& p) {
         actGoalie(p);
         return;
     }
-    if (p.side != m.modeSide() && pressesSetPlay(p)) {
-        // The kicker's nearest opponents crowd the way to their goal, closer than they may:
-        // the referee keeps putting them back on the circle, and they keep bumping into
-        // each other there.
+    if (pressesSetPlay(p)) {
+        // Near the ball both sides crowd the way to the defenders' goal: the kicker's
+        // opponents closer than they may, so that the referee keeps putting them back on
+        // the circle, the kicker's mates just outside it to take a pass; they keep bumping
+        // into each other there.
+        const bool defending = p.side != m.modeSide();
         const Vector2D ball = m.ball().pos;
-        const Vector2D to_goal = ownGoal(p) - ball;
-        const Vector2D block = ball + to_goal * (8.0 / std::max(1.0, to_goal.r()));
-        moveTo(p, block, sprinting(p) ? 100.0 : 60.0, 0.3);
+        const Vector2D to_goal = (defending ? ownGoal(p) : opponentGoal(p)) - ball;
+        const Vector2D along = to_goal * (1.0 / std::max(1.0, to_goal.r()));
+        const Vector2D across(-along.y, along.x);
+        const double aside = (p.unum % 3 - 1) * 1.2;
+        const Vector2D spot = ball + along * (defending ? 8.0 : 9.6) + across * aside;
+        moveTo(p, spot, sprinting(p) ? 100.0 : 60.0, 0.3);
         return;
     }
     const Vector2D home = homePosition(p);

@@ -18,8 +18,8 @@ class Match;
 // late part of each half, so that their stamina falls below the recovery threshold in time
 // for a coach to see them tire: they start after a fraction of the half, earlier in short
 // halves, so that even a short match has tired players before its end. The other field
-// players each have a DashStyle (sim_objects.h); in set plays the kicker's three nearest
-// opponents crowd the way to their goal and the referee keeps putting them back.
+// players each have a DashStyle (sim_objects.h); in set plays the three nearest players of
+// each side crowd the way to the defenders' goal, the defenders inside the circle.
 //
 // Our (left) players tell their coach their stamina and recovery every five cycles in the
 // team's say-message format; the opponents say short texts of their own.

@@ -68,7 +68,9 @@ TEST(OpponentTypeAnalyzerPractice, NoWrongIdAndTimelyIdentificationOverSeveralSe
         EXPECT_TRUE(r.wrong_ids.empty()) << "seed " << seed << ": " << r.wrong_ids.size()
                                          << " wrong ids, first " << r.wrong_ids.front();
         for (const ChangeReport& c : r.changes) {
-            EXPECT_TRUE(c.superseded || c.identified >= 0)
+            // A change with no step to see it by (in the match's last stoppage) cannot be
+            // identified.
+            EXPECT_TRUE(c.superseded || c.identified >= 0 || c.identifiable < 0)
                 << "seed " << seed << ": r" << c.unum << " changed at " << c.notice_cycle
                 << " never identified";
         }
