@@ -193,6 +193,36 @@ TEST(MatchPlayers, DashInTheWaysRealTeamsDo) {
     }
 }
 
+// A seed gives the same match, every player's state step by step; another seed another.
+TEST(MatchPlayers, ASeedGivesTheSameMatch) {
+    const ParamTable server = makeServerParams();
+    const ParamTable player = makePlayerParams();
+    auto play = [&](std::uint32_t seed) {
+        const PlayerTypeTable types(server, player, seed);
+        MatchSettings settings;
+        settings.seed = seed;
+        Match match(settings, server, player, types);
+        match.connectPlayers();
+        match.allowKickOff(true);
+        std::vector<double> trace;
+        while (match.time() < 1500) {
+            match.playCycle();
+            match.step();
+            match.takeEvents();
+            for (const rcsc::SideID side : {LEFT, RIGHT}) {
+                for (int u = 1; u <= 11; ++u) {
+                    const SimPlayer& p = match.player(side, u);
+                    trace.insert(trace.end(), {p.pos.x, p.pos.y, p.vel.x, p.body, p.stamina});
+                }
+            }
+        }
+        return trace;
+    };
+    const std::vector<double> a = play(3);
+    EXPECT_EQ(a, play(3));
+    EXPECT_NE(a, play(4));
+}
+
 TEST(OpponentCoach, TypesItsTeamThenSubstitutesLateAtStoppages) {
     PracticeConfig c;
     c.kick_off_wait = 20;
