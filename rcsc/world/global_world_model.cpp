@@ -128,6 +128,7 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
 
     OpponentTypeAnalyzer::Snapshot snapshot;
     snapshot.time = M_time;
+    snapshot.opponent_side = theirSide();
     snapshot.mode = M_game_mode;
     snapshot.ball_pos = view.ball_pos;
     snapshot.ball_vel = view.ball_vel;

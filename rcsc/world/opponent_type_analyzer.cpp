@@ -471,6 +471,7 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.cycle = snapshot.time.cycle();
     view.mode = snapshot.mode.type();
     view.mode_side = snapshot.mode.side();
+    view.opponent_side = snapshot.opponent_side;
     // Without usable ball numbers no step can be shown clear of the ball.
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
     view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
@@ -556,8 +557,9 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     s.repeated = cur.cycle == prev.cycle && isFrozenMoving(cur.mode);
     s.moving = (s.one_step || s.repeated) && movesObjects(prev.mode) && movesObjects(cur.mode);
     s.referee_free = s.one_step && prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;
-    s.same_set_play = s.one_step && prev.mode == cur.mode && prev.mode_side == cur.mode_side &&
-                      isSetPlay(cur.mode);
+    // The repeated views of a frozen clock hide a lost view; their steps count only where a
+    // lost view would show (see M_lost_view_safe).
+    s.refereed = s.moving && !s.referee_free && (s.one_step || M_lost_view_safe);
     const auto count_flags = [&s](const std::array<Body, MAX_PLAYER>& team) {
         for (const Body& b : team) {
             if (!b.present) {
@@ -625,6 +627,14 @@ bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_in
 // In a set play the referee moves players only near the ball (offside_kick_margin) and out of
 // the penalty areas, so a player far from both in both views moved by itself; a goalie may
 // move itself after a catch, so goalies are never clear.
+// Outside play_on the referee puts players back in three ways, and only those: players of
+// the side a set play (or a goal, an offence) is against, within the clear distance of the
+// ball, onto that circle with their velocity zeroed; at a goal kick, the other side's players
+// in the kicker's penalty area onto its edge; at a kick-off, anyone on the wrong side of the
+// half line back to it. Players beyond the pitch's margin are pulled in anywhere (a test of
+// isClearOfCollisions). A step is clear of them when the player was beyond the reach of each
+// of them, in both views and under both views' modes; goalies, who may move themselves after
+// a catch, never are.
 bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& cur,
                                                  int opponent_index) const {
     const Body& b0 = prev.opponents[static_cast<std::size_t>(opponent_index)];
@@ -632,12 +642,38 @@ bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& c
     if (b0.goalie || b1.goalie || !prev.ball_ok || !cur.ball_ok) {
         return false;
     }
-    const double r2 = M_clear_radius * M_clear_radius;
-    if ((b0.pos - prev.ball_pos).r2() < r2 || (b1.pos - cur.ball_pos).r2() < r2) {
+    for (const View* v : {&prev, &cur}) {
+        for (const Vector2D* pos : {&b0.pos, &b1.pos}) {
+            const Vector2D& ball = v == &prev ? prev.ball_pos : cur.ball_pos;
+            if (!isClearOfRefereeMovesIn(v->mode, v->mode_side, cur.opponent_side, ball, *pos)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool OpponentTypeAnalyzer::isClearOfRefereeMovesIn(GameMode::Type mode, SideID mode_side,
+                                                   SideID opponent_side, const Vector2D& ball,
+                                                   const Vector2D& pos) const {
+    if (mode == GameMode::PlayOn) {
+        return true;
+    }
+    // The side the ball is cleared of: the other side in a set play; otherwise (goals,
+    // offences, drop balls) either, as far as this check goes.
+    const SideID cleared =
+        isSetPlay(mode) && mode_side != NEUTRAL ? static_cast<SideID>(-mode_side) : NEUTRAL;
+    const bool may_be_cleared =
+        cleared == NEUTRAL || opponent_side == NEUTRAL || cleared == opponent_side;
+    if (may_be_cleared && (pos - ball).r2() < M_clear_radius * M_clear_radius) {
         return false;
     }
-    return !isNearPenaltyArea(b0.pos, kRefereeMoveClearance) &&
-           !isNearPenaltyArea(b1.pos, kRefereeMoveClearance);
+    if (mode == GameMode::GoalKick_ && may_be_cleared &&
+        isNearPenaltyArea(pos, kRefereeMoveClearance)) {
+        return false;
+    }
+    return mode != GameMode::KickOff_ ||
+           std::fabs(pos.x) > M_max_player_size + kRefereeMoveClearance;
 }
 
 // Whether the ball was provably kicked in a play_on step: its own motion was free (its
@@ -693,7 +729,7 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     }
     const bool flagged = b0.tackling || b0.fouled || b1.tackling || b1.fouled;
     const bool displacement_step =
-        step.referee_free || (step.same_set_play && isClearOfRefereeMoves(prev, cur, index));
+        step.referee_free || (step.refereed && isClearOfRefereeMoves(prev, cur, index));
     const bool decay_step =
         step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
     const bool clear =

@@ -41,6 +41,9 @@ class OpponentTypeAnalyzer {
         // pointers need to stay valid only during update().
         std::array<const SeenPlayer*, MAX_PLAYER> teammates{};
         std::array<const SeenPlayer*, MAX_PLAYER> opponents{};
+        // The opponents' side on the server, NEUTRAL when unknown (the referee's moves are
+        // then taken to reach both teams).
+        SideID opponent_side = NEUTRAL;
     };
 
     OpponentTypeAnalyzer();
@@ -99,6 +102,7 @@ class OpponentTypeAnalyzer {
         long cycle = 0;
         GameMode::Type mode = GameMode::BeforeKickOff;
         SideID mode_side = NEUTRAL;
+        SideID opponent_side = NEUTRAL;
         bool ball_ok = false;  // the ball's numbers are usable
         Vector2D ball_pos;
         Vector2D ball_vel;
@@ -110,14 +114,14 @@ class OpponentTypeAnalyzer {
 
     // How the previous view and the current one are related.
     struct Step {
-        bool one_step = false;       // the cycle advanced by exactly one
-        bool repeated = false;       // same cycle in a frozen mode in which objects move
-        bool moving = false;         // objects moved between the two views
-        bool referee_free = false;   // both in play_on
-        bool same_set_play = false;  // both in the same set play
-        bool ball_kicked = false;    // the ball was provably accelerated by a kick
-        int kickers = 0;             // players with the 'k' flag in the current view
-        bool tackle_seen = false;    // some player with the 't' flag in the current view
+        bool one_step = false;      // the cycle advanced by exactly one
+        bool repeated = false;      // same cycle in a frozen mode in which objects move
+        bool moving = false;        // objects moved between the two views
+        bool referee_free = false;  // both in play_on
+        bool refereed = false;      // objects moved, not both in play_on: the referee may act
+        bool ball_kicked = false;   // the ball was provably accelerated by a kick
+        int kickers = 0;            // players with the 'k' flag in the current view
+        bool tackle_seen = false;   // some player with the 't' flag in the current view
     };
 
     // What is known of one opponent.
@@ -159,6 +163,8 @@ class OpponentTypeAnalyzer {
     Step classifyStep(const View& prev, const View& cur) const;
     bool isClearOfCollisions(const View& view, int opponent_index) const;
     bool isClearOfRefereeMoves(const View& prev, const View& cur, int opponent_index) const;
+    bool isClearOfRefereeMovesIn(GameMode::Type mode, SideID mode_side, SideID opponent_side,
+                                 const Vector2D& ball, const Vector2D& pos) const;
     static bool hasPlayerWithin(const View& view, const Vector2D& pos, double reach,
                                 const Body* self);
     bool isNearPost(const Vector2D& pos, double clearance) const;

@@ -47,6 +47,16 @@ int truthTypeAt(const nlohmann::json& types, long cycle) {
     return type < 0 && !types.empty() ? types[0][1].get<int>() : type;
 }
 
+// Whether the game log shows a type change at `cycle` (after the first kick-off).
+bool changesAt(const nlohmann::json& types, long cycle) {
+    for (const auto& entry : types) {
+        if (entry[0].get<long>() == cycle && cycle > 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a replay loses on the way, as a lossy link would: views by their index in the capture
 // and cycle, notices by uniform number and cycle.
 struct Losses {
@@ -67,10 +77,16 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
             const nlohmann::json& types =
                 truth["players"][std::string(1, side) + std::to_string(unum)]["types"];
             // Without a notice a player is of the default type: the game log starts at
-            // cycle 1, after the server's typing at kick-off.
-            return last_notice < 0 && cycle < 1
-                       ? Hetero_Default
-                       : truthTypeAt(types, std::max(cycle, last_notice + 1));
+            // cycle 1, after the server's typing at kick-off. A change made while the clock
+            // stands shows in the game log at that same cycle, so the views of that cycle
+            // before its notice still had the old type.
+            if (last_notice < 0 && cycle < 1) {
+                return Hetero_Default;
+            }
+            const long at = std::max(cycle, last_notice + 1);
+            return last_notice + 1 < cycle && changesAt(types, cycle)
+                       ? truthTypeAt(types, cycle - 1)
+                       : truthTypeAt(types, at);
         },
         losses.view, losses.notice);
     for (const std::string& msg : testsupport::receivedMessages(capture)) {
@@ -139,6 +155,25 @@ TEST(OpponentTypeAnalyzerReplay, LeftCoachOfHt200IdentifiesTheKickOffTyping) {
     printReport(r);
     expectSound(r);
     EXPECT_EQ(r.changes.size(), 10u);
+}
+
+// The two stamina captures: eleven typed opponents, three substituted at stoppages after
+// cycle 3200 (goals among them, while the clock stands), who then move in set plays first.
+TEST(OpponentTypeAnalyzerReplay, StaminaCapturesIdentifyEveryChange) {
+    for (const char* stem : {"stam-s411", "stam-s522"}) {
+        const ReplayResult r = replayCapture(std::string(stem) + ".coach.jsonl.gz",
+                                             std::string(stem) + ".truth.json.gz", stem);
+        printReport(r);
+        expectSound(r);
+        EXPECT_EQ(r.changes.size(), 14u);
+        // Every substitution is known by the first step, in whatever play mode, that shows
+        // the player moving freely.
+        for (const ChangeReport& c : r.changes) {
+            if (c.notice_cycle > 0 && c.identifiable >= 0) {
+                EXPECT_LE(c.identified, c.identifiable) << stem << ": r" << c.unum;
+            }
+        }
+    }
 }
 
 TEST(OpponentTypeAnalyzerReplay, NearlyAllChangesAreIdentifiedWithinThreeCycles) {
@@ -279,6 +314,7 @@ class AnalyzerTest : public ::testing::Test {
         s.mode = mode;
         s.ball_pos = ball_pos;
         s.ball_vel = ball_vel;
+        s.opponent_side = opponent_side;
         for (int u = 1; u <= MAX_PLAYER; ++u) {
             s.teammates[static_cast<std::size_t>(u - 1)] = hidden[u - 1] ? nullptr : &teammate(u);
             s.opponents[static_cast<std::size_t>(u - 1)] =
@@ -298,6 +334,7 @@ class AnalyzerTest : public ::testing::Test {
     std::array<SeenPlayer, 2 * MAX_PLAYER> players{};
     std::array<bool, 2 * MAX_PLAYER> hidden{};
     GameMode mode;
+    SideID opponent_side = RIGHT;
     Vector2D ball_pos;
     Vector2D ball_vel;
     long cycle = 10;
@@ -346,8 +383,11 @@ TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
         {"a tackle flag", nothing, [](AnalyzerTest& t) { t.opponent(4).tackling = true; }},
         {"a foul flag", nothing, [](AnalyzerTest& t) { t.opponent(4).fouled = true; }},
         {"a lost view", nothing, [](AnalyzerTest& t) { ++t.cycle; }},
-        {"a change of play mode", nothing,
-         [](AnalyzerTest& t) { t.mode = GameMode(GameMode::KickIn_, LEFT); }},
+        {"a change of play mode near the ball", nothing,
+         [](AnalyzerTest& t) {
+             t.mode = GameMode(GameMode::KickIn_, LEFT);
+             t.ball_pos = t.opponent(4).pos + Vector2D(9.4, 0.0);
+         }},
         {"a set play near the ball",
          [](AnalyzerTest& t) {
              t.mode = GameMode(GameMode::FreeKick_, LEFT);
@@ -377,6 +417,81 @@ TEST_F(AnalyzerTest, DisturbedStepsAreNotEvidence) {
     EXPECT_EQ(run(Case{"nothing", nothing, nothing}), 1);
     for (const Case& c : cases) {
         EXPECT_EQ(run(c), Hetero_Unknown) << c.what;
+    }
+}
+
+// Outside play_on the referee moves players only in a few places: the circle round the ball
+// of a set play against them, the penalty area of a goal kick against them, the half line at
+// a kick-off. A step anywhere else is evidence as in play_on, whatever the mode.
+TEST_F(AnalyzerTest, StepsOutOfTheRefereesReachAreEvidenceInEveryMode) {
+    const struct {
+        const char* what;
+        GameMode mode;
+        Vector2D pos;  // of the opponent, before the step
+        Vector2D ball;
+        SideID side;  // the opponents'
+        int expected;
+    } cases[] = {
+        {"their kick-in, next to the ball",
+         GameMode(GameMode::KickIn_, RIGHT),
+         {0.0, 20.0},
+         {2.0, 20.0},
+         RIGHT,
+         1},
+        {"our kick-in, next to the ball",
+         GameMode(GameMode::KickIn_, LEFT),
+         {0.0, 20.0},
+         {2.0, 20.0},
+         RIGHT,
+         Hetero_Unknown},
+        {"our kick-in, a side unknown",
+         GameMode(GameMode::KickIn_, RIGHT),
+         {0.0, 20.0},
+         {2.0, 20.0},
+         NEUTRAL,
+         Hetero_Unknown},
+        {"our kick-in, far from the ball",
+         GameMode(GameMode::KickIn_, LEFT),
+         {0.0, 20.0},
+         {30.0, -20.0},
+         RIGHT,
+         1},
+        {"a goal, far from the ball",
+         GameMode(GameMode::AfterGoal_, LEFT),
+         {0.0, 20.0},
+         {52.0, 0.0},
+         RIGHT,
+         1},
+        {"a corner kick, in the penalty area",
+         GameMode(GameMode::CornerKick_, LEFT),
+         {40.0, 10.0},
+         {52.5, -34.0},
+         RIGHT,
+         1},
+        {"our goal kick, in the penalty area",
+         GameMode(GameMode::GoalKick_, LEFT),
+         {-40.0, 10.0},
+         {-47.0, -9.0},
+         RIGHT,
+         Hetero_Unknown},
+        {"a kick-off, at the half line",
+         GameMode(GameMode::KickOff_, RIGHT),
+         {-1.0, 20.0},
+         {0.0, 0.0},
+         RIGHT,
+         Hetero_Unknown},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        analyzer.handleTypeChanged(4, GameTime(10, 0));
+        mode = c.mode;
+        opponent_side = c.side;
+        ball_pos = c.ball;
+        opponent(4).pos = c.pos;
+        see();
+        move(4, Vector2D(0.5, 0.3), 0.45);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), c.expected) << c.what;
     }
 }
 

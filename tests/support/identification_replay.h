@@ -125,6 +125,7 @@ class IdentificationReplay {
         }
         rcsc::OpponentTypeAnalyzer::Snapshot snapshot;
         snapshot.time = M_time;
+        snapshot.opponent_side = M_result.opponent_side == 'r' ? rcsc::RIGHT : rcsc::LEFT;
         snapshot.mode = M_mode;
         snapshot.ball_pos = view.ball_pos;
         snapshot.ball_vel = view.ball_vel;
@@ -170,7 +171,8 @@ class IdentificationReplay {
             const rcsc::SeenPlayer* p0 = prev_opp[idx];
             const rcsc::SeenPlayer* p1 = snapshot.opponents[idx];
             if (c.identifiable < 0 && p0 && p1 &&
-                isCleanMovement(prev, M_modes[1 - M_cur], view, M_mode, *p0, *p1)) {
+                isCleanMovement(prev, M_modes[1 - M_cur], view, M_mode, *p0, *p1,
+                                snapshot.opponent_side)) {
                 c.identifiable = view.time;
             }
         }
