@@ -76,6 +76,9 @@ struct TeamScore {
     long effort_outside = 0;
     std::string first_outside;
     std::vector<TiredSpell> spells;
+    // The most recovery steps the best guess counted while the truth had fewer than two.
+    double max_guess_drops_untired = 0.0;
+    std::string max_guess_where;
 
     double quantile(double q) const {
         if (stamina_errors.empty()) {
@@ -372,6 +375,14 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                                   e.effort.value, e.effort.lo, e.effort.hi);
                     *trace->os << out;
                 }
+                if (recovery_before >= line - thr_margin) {
+                    const double guess_drops =
+                        (sp.recoverInit() - e.recovery.value) / sp.recoverDec();
+                    if (guess_drops > ts.max_guess_drops_untired) {
+                        ts.max_guess_drops_untired = guess_drops;
+                        ts.max_guess_where = where;
+                    }
+                }
                 const bool model_tired = e.recovery.hi < line - thr_margin;
                 const bool truly_tired = recovery_before < line - thr_margin;
                 if (model_tired && !truly_tired) {
@@ -447,6 +458,10 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
                 s.model < 0 ? "never" : std::to_string(s.model - s.truth).insert(0, "+").c_str());
             os << line;
         }
+        std::snprintf(line, sizeof(line),
+                      "    most recovery steps guessed while not tired: %.1f (%s)\n",
+                      t.max_guess_drops_untired, t.max_guess_where.c_str());
+        os << line;
         if (!t.first_false_tired.empty()) {
             os << "    first false tired: " << t.first_false_tired << "\n";
         }
