@@ -182,6 +182,7 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     view.cycle = snapshot.time.cycle();
     view.mode = snapshot.mode;
     view.ball_pos = snapshot.ball_pos;
+    view.our_side = M_our_side;
     view.players[0] = snapshot.teammates;
     view.players[1] = snapshot.opponents;
     StaminaModel::TypeIds types;

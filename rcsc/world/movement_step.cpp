@@ -14,7 +14,8 @@ namespace {
 // (at most about 1.2 m) outside it cannot have been put back onto it.
 constexpr double kClearDistance = 9.15;
 constexpr double kStepReach = 1.5;
-// The referee also moves players out of the penalty area for a goal kick.
+// The referee also moves players out of the penalty area for a goal kick (and off the half
+// line at a kick-off): this far from them, a player one step away cannot have been moved.
 constexpr double kPenaltyAreaMargin = 2.5;
 // Numbers are printed with 6 significant digits: off by at most half a unit of the 6th, which
 // is at most this fraction of the number.
@@ -29,10 +30,6 @@ constexpr int kMaxFlips = 3;
 // overflow is not needed for positions and velocities.
 double length(const Vector2D& v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
-bool isFartherThan(const Vector2D& a, const Vector2D& b, double d) {
-    return (a - b).r2() > d * d;
 }
 
 bool isZero(const Vector2D& v) {
@@ -59,19 +56,40 @@ bool isNearPenaltyArea(const Vector2D& p) {
            std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + kPenaltyAreaMargin;
 }
 
-// Whether the referee can have moved (or zeroed) the player in this step.
+bool isSetPlay(GameMode::Type type) {
+    switch (type) {
+        case GameMode::KickOff_:
+        case GameMode::KickIn_:
+        case GameMode::FreeKick_:
+        case GameMode::CornerKick_:
+        case GameMode::GoalKick_:
+        case GameMode::IndFreeKick_:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the referee can have moved (or zeroed) the player in this step: in both views,
+// under both views' modes.
 bool isRefereeFree(const MovementView& prev, const MovementView& cur, const SeenPlayer& p0,
-                   const SeenPlayer& p1, double size) {
+                   const SeenPlayer& p1, SideID side, double size) {
     if (prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn) {
         return true;
     }
-    if (prev.mode.type() != cur.mode.type() || prev.mode.side() != cur.mode.side() || p0.goalie ||
-        p1.goalie) {
+    if (p0.goalie || p1.goalie) {
         return false;
     }
-    const double reach = kClearDistance + size + kStepReach;
-    return isFartherThan(p0.pos, prev.ball_pos, reach) && isFartherThan(p1.pos, cur.ball_pos, reach) &&
-           !isNearPenaltyArea(p0.pos) && !isNearPenaltyArea(p1.pos);
+    const double clear = kClearDistance + size + kStepReach;
+    for (const MovementView* v : {&prev, &cur}) {
+        for (const Vector2D* ball : {&prev.ball_pos, &cur.ball_pos}) {
+            if (isInRefereeReach(v->mode, side, *ball, p0.pos, clear, size) ||
+                isInRefereeReach(v->mode, side, *ball, p1.pos, clear, size)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
@@ -130,6 +148,26 @@ void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
 
 }  // namespace
 
+bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
+                      double clear_radius, double size) {
+    if (mode.type() == GameMode::PlayOn) {
+        return false;
+    }
+    // The side the ball is cleared of: the other side in a set play; otherwise (goals,
+    // offences, drop balls) either, as far as this goes.
+    const SideID cleared = isSetPlay(mode.type()) && mode.side() != NEUTRAL
+                               ? static_cast<SideID>(-mode.side())
+                               : NEUTRAL;
+    const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
+    if (may_be_cleared && (pos - ball).r2() < clear_radius * clear_radius) {
+        return true;
+    }
+    if (mode.type() == GameMode::GoalKick_ && may_be_cleared && isNearPenaltyArea(pos)) {
+        return true;
+    }
+    return mode.type() == GameMode::KickOff_ && std::fabs(pos.x) <= size + kPenaltyAreaMargin;
+}
+
 MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
                                  int unum, const MovementParams& params) {
     MovementStep step;
@@ -146,7 +184,10 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
         step.kind = MovementStep::Kind::Frozen;
         return step;
     }
-    step.referee_free = isRefereeFree(prev, cur, *p0, *p1, params.size);
+    const SideID side = cur.our_side == NEUTRAL
+                            ? NEUTRAL
+                            : (team == 0 ? cur.our_side : static_cast<SideID>(-cur.our_side));
+    step.referee_free = isRefereeFree(prev, cur, *p0, *p1, side, params.size);
     const Vector2D disp = p1->pos - p0->pos;
     if (isZero(p1->vel)) {
         // Only the referee zeroes a velocity; a player that stood still keeps a zero one.

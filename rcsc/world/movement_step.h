@@ -16,6 +16,7 @@ struct MovementView {
     long cycle = 0;
     GameMode mode;  // the play mode in force when the view arrived
     Vector2D ball_pos;
+    SideID our_side = NEUTRAL;  // team 0's side on the server; NEUTRAL when unknown
     // Indexed by team (0: ours, 1: theirs), then uniform number - 1; null when not in the view.
     // The pointers need to stay valid only during the call that reads the view.
     std::array<std::array<const SeenPlayer*, MAX_PLAYER>, 2> players{};
@@ -66,6 +67,16 @@ struct MovementParams {
     double other_size_lo = 0.3;
     double other_size_hi = 0.3;
 };
+
+// Whether the referee can have moved a player of `side` (NEUTRAL: unknown) standing at `pos`
+// in a step under `mode`, the ball at `ball`: outside play_on it puts back onto the circle of
+// radius `clear_radius` round the ball the players of the side a set play is against (or of
+// either side, in the other modes), the players of that side in the kicker's penalty area at
+// a goal kick onto its edge, and anyone on the wrong side of the half line at a kick-off.
+// `size` is the largest player's radius. Goalies, and players beyond the pitch's margin, are
+// the caller's to exclude.
+bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
+                      double clear_radius, double size);
 
 // The step of player (team, unum) from `prev` to `cur` (both views of one step: the cycle
 // advanced by one, or stayed in a mode that moves objects while the clock stands).

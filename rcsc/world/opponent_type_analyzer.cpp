@@ -1,5 +1,7 @@
 #include <rcsc/world/opponent_type_analyzer.h>
 
+#include <rcsc/world/movement_step.h>
+
 #include <rcsc/param/player_param.h>
 #include <rcsc/param/player_type_set.h>
 #include <rcsc/param/server_param.h>
@@ -245,19 +247,11 @@ bool isIn(GameMode::Type type, ModeSet set) {
     return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
-constexpr ModeSet kSetPlays =
-    modeSet({GameMode::KickOff_, GameMode::KickIn_, GameMode::FreeKick_, GameMode::CornerKick_,
-             GameMode::GoalKick_, GameMode::IndFreeKick_});
-
 // The modes in which the server moves no object in a step.
 constexpr ModeSet kStillModes = modeSet(
     {GameMode::BeforeKickOff, GameMode::TimeOver, GameMode::FirstHalfOver, GameMode::Pause,
      GameMode::Human, GameMode::PenaltyKick_, GameMode::PenaltySetup_, GameMode::PenaltyReady_,
      GameMode::PenaltyTaken_, GameMode::PenaltyMiss_, GameMode::PenaltyScore_, GameMode::MODE_MAX});
-
-bool isSetPlay(GameMode::Type type) {
-    return isIn(type, kSetPlays);
-}
 
 bool movesObjects(GameMode::Type type) {
     return !isIn(type, kStillModes);
@@ -271,13 +265,6 @@ bool isFrozenMoving(GameMode::Type type) {
 bool isUsableVector(const Vector2D& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kMaxCoordinate &&
            std::fabs(v.y) < kMaxCoordinate;
-}
-
-// Inside a penalty area widened by `margin`.
-bool isNearPenaltyArea(const Vector2D& p, double margin) {
-    const double x_line = ServerParam::PITCH_LENGTH * 0.5 - ServerParam::PENALTY_AREA_LENGTH;
-    return std::fabs(p.x) > x_line - margin &&
-           std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + margin;
 }
 
 // How many players have, or were given, each type id.
@@ -645,35 +632,13 @@ bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& c
     for (const View* v : {&prev, &cur}) {
         for (const Vector2D* pos : {&b0.pos, &b1.pos}) {
             const Vector2D& ball = v == &prev ? prev.ball_pos : cur.ball_pos;
-            if (!isClearOfRefereeMovesIn(v->mode, v->mode_side, cur.opponent_side, ball, *pos)) {
+            if (isInRefereeReach(GameMode(v->mode, v->mode_side), cur.opponent_side, ball, *pos,
+                                 M_clear_radius, M_max_player_size)) {
                 return false;
             }
         }
     }
     return true;
-}
-
-bool OpponentTypeAnalyzer::isClearOfRefereeMovesIn(GameMode::Type mode, SideID mode_side,
-                                                   SideID opponent_side, const Vector2D& ball,
-                                                   const Vector2D& pos) const {
-    if (mode == GameMode::PlayOn) {
-        return true;
-    }
-    // The side the ball is cleared of: the other side in a set play; otherwise (goals,
-    // offences, drop balls) either, as far as this check goes.
-    const SideID cleared =
-        isSetPlay(mode) && mode_side != NEUTRAL ? static_cast<SideID>(-mode_side) : NEUTRAL;
-    const bool may_be_cleared =
-        cleared == NEUTRAL || opponent_side == NEUTRAL || cleared == opponent_side;
-    if (may_be_cleared && (pos - ball).r2() < M_clear_radius * M_clear_radius) {
-        return false;
-    }
-    if (mode == GameMode::GoalKick_ && may_be_cleared &&
-        isNearPenaltyArea(pos, kRefereeMoveClearance)) {
-        return false;
-    }
-    return mode != GameMode::KickOff_ ||
-           std::fabs(pos.x) > M_max_player_size + kRefereeMoveClearance;
 }
 
 // Whether the ball was provably kicked in a play_on step: its own motion was free (its

@@ -163,8 +163,6 @@ class OpponentTypeAnalyzer {
     Step classifyStep(const View& prev, const View& cur) const;
     bool isClearOfCollisions(const View& view, int opponent_index) const;
     bool isClearOfRefereeMoves(const View& prev, const View& cur, int opponent_index) const;
-    bool isClearOfRefereeMovesIn(GameMode::Type mode, SideID mode_side, SideID opponent_side,
-                                 const Vector2D& ball, const Vector2D& pos) const;
     static bool hasPlayerWithin(const View& view, const Vector2D& pos, double reach,
                                 const Body* self);
     bool isNearPost(const Vector2D& pos, double clearance) const;

@@ -360,6 +360,7 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types) {
     M_prev.cycle = view.cycle;
     M_prev.mode = view.mode;
     M_prev.ball_pos = view.ball_pos;
+    M_prev.our_side = view.our_side;
     for (int team = 0; team < kTeams; ++team) {
         for (int i = 0; i < MAX_PLAYER; ++i) {
             const SeenPlayer* p = view.players[team][i];
