@@ -107,5 +107,16 @@ TEST_P(RealServerProtocol, SynchronousMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RealServerProtocol, ::testing::Values(13, 16));
 
+// In real time: the coach answers no (think), every cycle lasts 100 ms.
+TEST(RealServer, NormalModeMatch) {
+    RealMatchSetup setup;
+    setup.synch = false;
+    setup.half_time = 20;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
+}
+
 }  // namespace
 }  // namespace testsupport
