@@ -18,6 +18,9 @@ constexpr double kRadToDeg = 180.0 / kPi;
 // Numbers are printed with 6 significant digits: an acceleration read from two of them is
 // off by far less than this.
 constexpr double kAccelTolerance = 1e-4;
+// How far off the observed direction the direction rate is taken, on the safe side, in
+// deviations of the direction (the rest of its error goes into the variance).
+constexpr double kDirectionSigmas = 1.0;
 // The body is printed rounded to whole degrees.
 constexpr double kBodyPrintError = 0.5;
 
@@ -523,7 +526,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // by up to half a degree either way, taken at its worst.
     const double a_central = std::sqrt(std::max(0.0, a * a - rand * rand * v * v / 3.0));
     const double dir_sd = noise_sd / a * kRadToDeg;
-    const double window = 2.0 * dir_sd;
+    const double window = kDirectionSigmas * dir_sd;
     double rate_lo = 0.0;
     double rate_hi = 1.0;
     rateRange(sp, dir - window, dir + window, rate_lo, rate_hi);

@@ -40,6 +40,7 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
         EXPECT_LT(t.mean(), 0.15);
         EXPECT_LT(t.quantile(0.5), 0.01);
         EXPECT_GT(t.recoveryShare(), 0.70);
+        EXPECT_GE(t.foundWithin(100), 0.15);
     }
 }
 
