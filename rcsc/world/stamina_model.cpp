@@ -143,6 +143,19 @@ void widenTo(StaminaModel::Bounded& b, double lo, double hi) {
     b.value = std::clamp(b.value, b.lo, b.hi);
 }
 
+// The most a dash turns the body, in degrees: only a dash cut short by the stamina left does,
+// by effort x dash_power_rate x S (P - S) / (S + P) / (2 player_size) radians for the power P
+// asked and S spent, at most (3 - 2 sqrt 2) P for S = (sqrt 2 - 1) P, and up to player_rand
+// more by the noise. A body turned further was turned by a turn (or a catch): no dash then.
+double maxDashDrift(const ServerParam& sp, const PlayerType& t) {
+    const double power = std::fabs(sp.maxDashPower());
+    const double spend = (3.0 - 2.0 * std::sqrt(2.0)) * power;
+    const double size = std::max(t.playerSize(), 1e-3);
+    return std::fabs(t.effortMax() * t.dashPowerRate()) * spend / (2.0 * size) * kRadToDeg *
+               (1.0 + std::fabs(sp.playerRand())) +
+           2.0 * kBodyPrintError;
+}
+
 }  // namespace
 
 StaminaModel::StaminaModel() : M_sp(&ServerParam::i()) {
@@ -188,6 +201,7 @@ void StaminaModel::refreshTypes() {
         r.size_lo = r.size_hi = t->playerSize();
         r.accel_hi = std::min(sp.playerAccelMax(),
                               std::fabs(sp.maxDashPower() * t->dashPowerRate() * t->effortMax()));
+        r.drift_hi = maxDashDrift(sp, *t);
         if (first) {
             all = r;
             first = false;
@@ -207,6 +221,7 @@ void StaminaModel::refreshTypes() {
         all.size_lo = std::min(all.size_lo, r.size_lo);
         all.size_hi = std::max(all.size_hi, r.size_hi);
         all.accel_hi = std::max(all.accel_hi, r.accel_hi);
+        all.drift_hi = std::max(all.drift_hi, r.drift_hi);
     }
 }
 
@@ -449,17 +464,18 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
     if (step.flagged) {
         return p;  // frozen by a tackle or a foul: no dash
     }
+    // A kick (the 'k' flag shows the one the step carried out, even one that missed), or a
+    // turn beyond what a dash does: a player sends one of kick, dash, turn, tackle a step,
+    // never two.
+    if (step.kicked ||
+        std::fabs(normalizeAngle(step.body_after - step.body_before)) > range.drift_hi) {
+        p.hi = 0.0;
+        return p;
+    }
     Power m = measurePower(t, step, range, slowness);
     // Only in play_on does a step hold a single round of collisions.
     const bool certain =
         step.kind == Kind::Free || (step.kind == Kind::Collided && step.flips > 0 && play_on);
-    if (step.kicked) {
-        // The step's command was a kick: no dash.
-        m.point = 0.0;
-        m.lo = 0.0;
-        m.exhausted = false;
-        m.evident = false;
-    }
     if (!certain) {
         m.lo = 0.0;
         m.hi = power_max;
