@@ -440,6 +440,16 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
     Power p;
     p.hi = power_max;
     using Kind = MovementStep::Kind;
+    if (step.kind != Kind::Unseen) {
+        // A kick (the 'k' flag shows the one the step carried out, even one that missed), or a
+        // turn beyond what a dash does: a player sends one of kick, dash, turn, tackle a step,
+        // never two.
+        if (step.kicked ||
+            std::fabs(normalizeAngle(step.body_after - step.body_before)) > range.drift_hi) {
+            p.hi = 0.0;
+            return p;
+        }
+    }
     switch (step.kind) {
         case Kind::Unseen:
             p.point = t.usual_power;
@@ -463,14 +473,6 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
     }
     if (step.flagged) {
         return p;  // frozen by a tackle or a foul: no dash
-    }
-    // A kick (the 'k' flag shows the one the step carried out, even one that missed), or a
-    // turn beyond what a dash does: a player sends one of kick, dash, turn, tackle a step,
-    // never two.
-    if (step.kicked ||
-        std::fabs(normalizeAngle(step.body_after - step.body_before)) > range.drift_hi) {
-        p.hi = 0.0;
-        return p;
     }
     Power m = measurePower(t, step, range, slowness);
     // Only in play_on does a step hold a single round of collisions.
