@@ -37,9 +37,10 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     for (const TeamScore& t : score.teams) {
         SCOPED_TRACE(t.label);
-        EXPECT_LT(t.mean(), 0.15);
+        EXPECT_LT(t.mean(), 0.06);
         EXPECT_LT(t.quantile(0.5), 0.01);
-        EXPECT_GT(t.recoveryShare(), 0.70);
+        EXPECT_GT(t.recoveryShare(), 0.80);
+        EXPECT_LT(t.quantile(0.95), 0.40);
         EXPECT_GE(t.foundWithin(100), 0.15);
     }
 }
