@@ -4,6 +4,7 @@
 
 #include <rcsc/audio/say_message_builder.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -108,6 +109,8 @@ void SparringPlayer::hear(std::string_view datagram) {
     } else if (datagram.rfind("(server_param ", 0) == 0) {
         readPositiveParam(datagram, "stamina_max", M_stamina_max);
         readPositiveParam(datagram, "recover_dec_thr", M_recover_dec_thr);
+        readPositiveParam(datagram, "recover_dec", M_recover_dec);
+        readPositiveParam(datagram, "recover_min", M_recover_min);
     } else if (parseTypeChange(datagram, unum, type)) {
         // A new type brings a fresh body; the capacity's jump shows it too.
         if (unum == M_unum && type >= 0) {
@@ -125,8 +128,9 @@ void SparringPlayer::trackRecovery(double stamina, double capacity) {
     } else if (M_capacity >= 0.0) {
         const double before_recovery = stamina - (M_capacity - capacity);
         // The body sense prints six digits: at 2400 that is 0.01.
-        if (before_recovery <= M_recover_dec_thr * M_stamina_max + 0.005 && M_recovery > 0.5) {
-            M_recovery = std::max(0.5, M_recovery - 0.002);
+        if (before_recovery <= M_recover_dec_thr * M_stamina_max + 0.005 &&
+            M_recovery > M_recover_min) {
+            M_recovery = std::max(M_recover_min, M_recovery - M_recover_dec);
         }
     }
     M_stamina = stamina;

@@ -78,6 +78,8 @@ class SparringPlayer {
     double M_recovery = 1.0;
     double M_stamina_max = 8000.0;
     double M_recover_dec_thr = 0.3;
+    double M_recover_dec = 0.002;
+    double M_recover_min = 0.5;
     long M_last_say = -1;
     double M_moderate_power = 50.0;
     // HardAndRest's spells.

@@ -44,6 +44,19 @@ TEST(SparringPlayer, TracksRecoveryByTheServersRule) {
     EXPECT_EQ(player.recovery(), 1.0);
 }
 
+// The rule's numbers are the server's parameters.
+TEST(SparringPlayer, TracksRecoveryWithTheServersParameters) {
+    SparringPlayer player = connected(Role::FullPower, 9, SayMode::Both);
+    player.hear(
+        "(server_param (stamina_max 4000)(recover_dec_thr 0.5)(recover_dec 0.006)"
+        "(recover_min 0.99))");
+    player.hear(body(10, 2100, 100000));
+    player.hear(body(11, 2040, 99955));  // 1995: at most half of 4000
+    EXPECT_NEAR(player.recovery(), 0.994, 1e-9);
+    player.hear(body(12, 2040, 99910));
+    EXPECT_NEAR(player.recovery(), 0.99, 1e-9);  // not below recover_min
+}
+
 // Every fifth cycle (staggered by number) a player says its stamina and recovery in the
 // coach's formats: 8000 of 8000 is "s/a", recovery 0.996 "r/G" (docs/say-messages.md).
 TEST(SparringPlayer, SaysStaminaAndRecoveryInTheCoachsFormats) {
