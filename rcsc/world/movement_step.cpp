@@ -187,9 +187,9 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     const SideID side = cur.our_side == NEUTRAL
                             ? NEUTRAL
                             : (team == 0 ? cur.our_side : static_cast<SideID>(-cur.our_side));
-    step.referee_free = isRefereeFree(prev, cur, *p0, *p1, side, params.size);
     const Vector2D disp = p1->pos - p0->pos;
     if (isZero(p1->vel)) {
+        step.referee_free = isRefereeFree(prev, cur, *p0, *p1, side, params.size);
         // Only the referee zeroes a velocity; a player that stood still keeps a zero one.
         step.stood = isZero(disp) && isZero(p0->vel);
         step.kind = step.stood && step.referee_free ? MovementStep::Kind::Still
@@ -214,6 +214,7 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     }
     if (isTouchingAnything(cur, *p1, params)) {
         step.kind = MovementStep::Kind::Collided;
+        step.referee_free = isRefereeFree(prev, cur, *p0, *p1, side, params.size);
         findFlips(step, *p0, *p1, params, step.referee_free);
         return step;
     }

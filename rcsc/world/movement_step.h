@@ -44,10 +44,12 @@ struct MovementStep {
     // Collided: the number of flips; 0 when more than one count fits (then `velocity` is
     // that of the smallest).
     int flips = 0;
-    bool referee_free = false;  // the referee can have moved nobody near this player
-    bool flagged = false;       // a tackle or foul freeze in either view: no dash
-    bool kicked = false;        // the 'k' flag: the step's command was a kick, not a dash
-    bool stood = false;         // Placed: neither moved nor had a velocity before
+    // Still, Placed, Collided: the referee cannot have moved this player (in play_on, or out of
+    // its reach: isInRefereeReach); not looked at for the other kinds.
+    bool referee_free = false;
+    bool flagged = false;  // a tackle or foul freeze in either view: no dash
+    bool kicked = false;   // the 'k' flag: the step's command was a kick, not a dash
+    bool stood = false;    // Placed: neither moved nor had a velocity before
     // Free, Collided, Moved: the velocity the step moved the player with (after the noise,
     // before the decay), and its change from the velocity the earlier view reported.
     Vector2D velocity;
