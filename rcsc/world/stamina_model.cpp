@@ -202,6 +202,11 @@ void StaminaModel::refreshTypes() {
         r.accel_hi = std::min(sp.playerAccelMax(),
                               std::fabs(sp.maxDashPower() * t->dashPowerRate() * t->effortMax()));
         r.drift_hi = maxDashDrift(sp, *t);
+        r.movement.decay_lo = r.decay_lo;
+        r.movement.decay_hi = r.decay_hi;
+        r.movement.size_lo = r.size_lo;
+        r.movement.size = r.size_hi;
+        r.movement.accel_hi = r.accel_hi;
         if (first) {
             all = r;
             first = false;
@@ -222,6 +227,15 @@ void StaminaModel::refreshTypes() {
         all.size_hi = std::max(all.size_hi, r.size_hi);
         all.accel_hi = std::max(all.accel_hi, r.accel_hi);
         all.drift_hi = std::max(all.drift_hi, r.drift_hi);
+    }
+    all.movement.decay_lo = all.decay_lo;
+    all.movement.decay_hi = all.decay_hi;
+    all.movement.size_lo = all.size_lo;
+    all.movement.size = all.size_hi;
+    all.movement.accel_hi = all.accel_hi;
+    for (TypeRange& r : M_ranges) {
+        r.movement.other_size_lo = all.size_lo;
+        r.movement.other_size_hi = all.size_hi;
     }
 }
 
@@ -397,17 +411,8 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types) {
 void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
                               const TypeRange& range) {
     Tracker& t = M_trackers[team][unum - 1];
-    const TypeRange& all = M_ranges.back();
-    MovementParams params;
-    params.decay_lo = range.decay_lo;
-    params.decay_hi = range.decay_hi;
-    params.size_lo = range.size_lo;
-    params.size = range.size_hi;
-    params.accel_hi = range.accel_hi;
-    params.other_size_lo = all.size_lo;
-    params.other_size_hi = all.size_hi;
     MovementStep& step = M_steps[team][unum - 1];
-    step = analyzeMovementStep(prev, cur, team, unum, params);
+    step = analyzeMovementStep(prev, cur, team, unum, range.movement);
     if (t.fresh_effort) {
         t.effort_lo = range.effort_max_lo;
         t.effort_hi = range.effort_max_hi;
@@ -548,10 +553,10 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     double rate_lo = 0.0;
     double rate_hi = 1.0;
     rateRange(sp, dir - window, dir + window, rate_lo, rate_hi);
-    const double linear_lo =
-        std::min(dirRate(sp, dir - kBodyPrintError), dirRate(sp, dir + kBodyPrintError));
-    const double linear_hi =
-        std::max(dirRate(sp, dir - kBodyPrintError), dirRate(sp, dir + kBodyPrintError));
+    const double below = dirRate(sp, dir - kBodyPrintError);
+    const double above = dirRate(sp, dir + kBodyPrintError);
+    const double linear_lo = std::min(below, above);
+    const double linear_hi = std::max(below, above);
     const bool kink = rate_lo < linear_lo - 1e-12 || rate_hi > linear_hi + 1e-12;
     if (!kink) {
         rate_lo = linear_lo;

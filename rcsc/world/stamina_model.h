@@ -93,7 +93,8 @@ class StaminaModel {
         double speed_max_lo = 1.05;
         double size_lo = 0.3, size_hi = 0.3;
         double accel_hi = 0.6;
-        double drift_hi = 15.0;  // the most a dash turns the body, degrees
+        double drift_hi = 15.0;   // the most a dash turns the body, degrees
+        MovementParams movement;  // the same for analyzeMovementStep()
     };
 
     // A dash as a step shows it: what it cost, as a best guess and as bounds.
