@@ -101,9 +101,25 @@ double roundToStep(const ServerParam& sp, double dir) {
     return step > 1e-9 ? step * std::round(dir / step) : dir;
 }
 
-// One side of the stamina's bounds is a central value and the standard deviation of the noise
-// summed into it since the bounds were last exact; the bound lies kNoiseSigmas deviations
-// outside.
+// How the bounds are kept, and why they are sure enough to substitute on.
+//
+// The stamina's bounds follow the server's update with the least and the most a step can
+// have cost. Where the step hides the dash (before kick-off, a player the referee put back,
+// a tangle of collisions, a lost view) that is anything from nothing to max_dash_power: a
+// worst case. Where the step shows it, the cost follows from the change of velocity up to
+// the server's noise, which is independent from step to step, with a known distribution
+// (a length uniform in [0, player_rand |v|], a uniform direction): each side of the bounds
+// is a central value, the sum of the steps' central costs, and the standard deviation of
+// the summed noise, and the bound lies kNoiseSigmas deviations outside it. With five the
+// truth never left the bounds over the real captures, while with three it did: two
+// deviations to spare. A bound that reaches 0 or stamina_max is exact there and starts anew.
+// Recovery and effort follow from where the stamina after the dash surely (both bounds) or
+// possibly (one) lies against the server's thresholds; so recovery's bound hi falls only in
+// steps that surely ended at or below recover_dec_thr x stamina_max, and a bound hi below
+// recover_init - recover_dec means two such steps since the player was last refreshed.
+//
+// One side of the stamina's bounds: the central value and the deviation of the noise summed
+// into it since it was last exact.
 double lowerBound(double central, double sd) {
     return central - StaminaModel::kNoiseSigmas * sd;
 }

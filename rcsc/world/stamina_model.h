@@ -11,28 +11,20 @@
 
 namespace rcsc {
 
-// The server never tells a coach a player's stamina; it shows every player's movement, and
-// its movement and stamina models are known. From each step's acceleration and its direction
-// relative to the body this model infers the power of the dash (or that there was none, or
-// that it cannot be seen), charges it to the player's stamina and runs the server's stamina
-// update on it: a point estimate, and bounds that the truth stays within.
-//
-// The world model feeds it, in the order they happen: reset() at the connection, every
-// see_global (update(), with each player's type as the coach knows it, Hetero_Unknown for an
-// opponent not identified yet), the kick-off that starts a normal half (refreshAll()), every
-// substitution (refreshPlayer()) and the start of extra time (refreshCapacities()). It reads
-// the parameters from ServerParam::i(), PlayerParam::i() and PlayerTypeSet::i().
-//
-// The bounds: what the coach cannot see (a dash before kick-off, a player the referee put
-// back, a tangle of collisions, a lost view) widens them by everything a dash can cost; what
-// it sees narrows them by the server's noise, which has a known distribution: the part of the
-// bounds that comes from the noise is kNoiseSigmas standard deviations of its sum since the
-// bounds last met a certainty (full stamina, exhausted stamina). Recovery below its bound hi
-// has then fallen surely enough to substitute on (the captures never show it wrong).
-//
-// Deterministic; fixed-size state; update() does not allocate.
 class ServerParam;
 
+// Every player's stamina, effort and recovery, followed from its movement: each step's change
+// of velocity and its direction off the body give the dash's power (or that there was none,
+// or that it is hidden), which is charged as the server charges it before its stamina update.
+// Each value comes as a best guess and bounds that the truth stays within (how they are kept,
+// and why recovery below its bound hi has surely fallen, is told in stamina_model.cpp).
+//
+// The world model feeds it, in the order they happen: reset() at the connection, every
+// see_global (update(), with the players' types as the coach knows them, Hetero_Unknown for an
+// opponent not identified yet), the kick-off of a normal half (refreshAll()), every
+// substitution (refreshPlayer()) and the start of extra time (refreshCapacities()). The
+// parameters come from ServerParam::i(), PlayerParam::i() and PlayerTypeSet::i().
+// Deterministic; fixed-size state; update() does not allocate.
 class StaminaModel {
   public:
     static constexpr int kTeams = 2;  // 0: our players, 1: theirs
@@ -76,7 +68,7 @@ class StaminaModel {
     // a cycle that jumps counts every step, those in between unseen.
     void update(const MovementView& view, const TypeIds& types);
 
-    // Hetero_Unknown-safe: numbers outside 1 .. 11 give an unknown estimate.
+    // The estimate of player (team, unum); an unknown one for numbers out of range.
     const Estimate& estimate(int team, int unum) const;
 
     // The step of player (team, unum) that the last update() analysed.
