@@ -38,15 +38,8 @@ struct MatchRun {
         std::vector<std::string> args = {"--port", "0", "--quiet", "--record", record_path};
         args.insert(args.end(), server_args.begin(), server_args.end());
         testsupport::ChildProcess server;
-        ASSERT_TRUE(server.start(TAVORASKEL_PRACTICE_BIN, args));
-        int port = 0;
-        ASSERT_TRUE(server.readUntil(
-            [&port](const std::string& out, const std::string&) {
-                return std::sscanf(out.c_str(), "port %d\n", &port) == 1 &&
-                       out.find('\n') != std::string::npos;
-            },
-            10000))
-            << server.err();
+        const int port = testsupport::startPracticeServer(server, args);
+        ASSERT_NE(port, 0) << server.err();
         testsupport::ChildProcess coach;
         ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN,
                                 {"--host", "127.0.0.1", "--port", std::to_string(port),

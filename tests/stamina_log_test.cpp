@@ -71,18 +71,11 @@ class StaminaLogMatch : public ::testing::Test {
     // A synchronous practice match of 2 x 600 cycles, our coach logging its views.
     void playMatch() {
         testsupport::ChildProcess server;
-        ASSERT_TRUE(server.start(TAVORASKEL_PRACTICE_BIN,
-                                 {"--port", "0", "--quiet", "--synch", "on", "--half_time", "60",
-                                  "--kick_off_wait", "20", "--game_over_wait", "5", "--players_say",
-                                  "off", "--seed", "411", "--record", work + "/match.jsonl"}));
-        int port = 0;
-        ASSERT_TRUE(server.readUntil(
-            [&port](const std::string& out, const std::string&) {
-                return std::sscanf(out.c_str(), "port %d\n", &port) == 1 &&
-                       out.find('\n') != std::string::npos;
-            },
-            10000))
-            << server.err();
+        const int port = testsupport::startPracticeServer(
+            server, {"--port", "0", "--quiet", "--synch", "on", "--half_time", "60",
+                     "--kick_off_wait", "20", "--game_over_wait", "5", "--players_say", "off",
+                     "--seed", "411", "--record", work + "/match.jsonl"});
+        ASSERT_NE(port, 0) << server.err();
         testsupport::ChildProcess coach;
         ASSERT_TRUE(coach.start(
             TAVORASKEL_COACH_BIN,

@@ -1,5 +1,7 @@
 #include "tests/support/child_process.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -125,6 +127,20 @@ int ChildProcess::wait(int ms) {
         }
     }
     return M_status;
+}
+
+int startPracticeServer(ChildProcess& server, const std::vector<std::string>& args) {
+    int port = 0;
+    if (!server.start(TAVORASKEL_PRACTICE_BIN, args) ||
+        !server.readUntil(
+            [&port](const std::string& out, const std::string&) {
+                return std::sscanf(out.c_str(), "port %d\n", &port) == 1 &&
+                       out.find('\n') != std::string::npos;
+            },
+            10000)) {
+        return 0;
+    }
+    return port;
 }
 
 }  // namespace testsupport

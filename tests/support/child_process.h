@@ -44,6 +44,10 @@ class ChildProcess {
     std::string M_err;
 };
 
+// Starts the practice server of the build with `args` (give it "--port 0") and waits up to
+// ten seconds for the port it prints first: the port, or 0 when it did not come.
+int startPracticeServer(ChildProcess& server, const std::vector<std::string>& args);
+
 }  // namespace testsupport
 
 #endif
