@@ -1,7 +1,7 @@
 #include <rcsc/param/param_table.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -67,9 +67,12 @@ void reportNotAList(std::string_view head, std::string_view msg) {
 }
 
 std::string formatRealValue(double value) {
+    // to_chars in the general format with precision 6 writes what printf's "%g" writes, and
+    // without parsing a format.
     char buf[32];
-    const int n = std::snprintf(buf, sizeof(buf), "%g", value);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general, 6);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 }  // namespace rcsc

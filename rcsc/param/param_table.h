@@ -187,23 +187,39 @@ class ParamTable {
     std::string valueText(const Owner& owner, std::string_view name) const {
         std::size_t hint = 0;
         const Entry* e = find(name, hint);
-        if (e == nullptr) {
-            return {};
+        return e == nullptr ? std::string() : formatValue(owner, *e);
+    }
+
+    // Every entry, "(NAME VALUE)" one after the other in the order of the names, as the
+    // server prints its lists: what parse() reads back to the same values. One walk of the
+    // table, no lookup.
+    std::string formatEntries(const Owner& owner) const {
+        std::string out;
+        for (const Entry& e : M_entries) {
+            out += '(';
+            out += e.name;
+            out += ' ';
+            out += formatValue(owner, e);
+            out += ')';
         }
-        switch (e->kind) {
+        return out;
+    }
+
+  private:
+    static std::string formatValue(const Owner& owner, const Entry& e) {
+        switch (e.kind) {
             case ParamKind::Real:
-                return formatRealValue(owner.*e->real);
+                return formatRealValue(owner.*e.real);
             case ParamKind::Integer:
-                return std::to_string(owner.*e->integer);
+                return std::to_string(owner.*e.integer);
             case ParamKind::Flag:
-                return owner.*e->flag ? "1" : "0";
+                return owner.*e.flag ? "1" : "0";
             case ParamKind::Text:
-                return '"' + owner.*e->text + '"';
+                return '"' + owner.*e.text + '"';
         }
         return {};
     }
 
-  private:
     std::vector<Entry> M_entries;
 };
 

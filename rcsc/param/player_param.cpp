@@ -74,6 +74,10 @@ std::string PlayerParam::valueText(std::string_view name) const {
     return table().valueText(*this, name);
 }
 
+std::string PlayerParam::formatList() const {
+    return "(player_param " + table().formatEntries(*this) + ")";
+}
+
 std::size_t PlayerParam::entryCount() {
     return table().size();
 }

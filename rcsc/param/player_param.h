@@ -23,8 +23,9 @@ class PlayerParam {
     static PlayerParam& instance();
     static const PlayerParam& i() { return instance(); }
 
-    PlayerParam(const PlayerParam&) = delete;
-    PlayerParam& operator=(const PlayerParam&) = delete;
+    // A copy keeps the table of a moment, to be assigned back later.
+    PlayerParam(const PlayerParam&) = default;
+    PlayerParam& operator=(const PlayerParam&) = default;
 
     // Reads one "(player_param (NAME VALUE)...)" message. A bad value keeps the entry's
     // previous value and writes one line on standard error (coach: player_param: bad value
@@ -43,6 +44,9 @@ class PlayerParam {
 
     // Every entry by its server name, as the server would print it; empty when unknown.
     std::string valueText(std::string_view name) const;
+    // The whole table as a player_param message, as the server prints it: what parse() reads
+    // back to the same values.
+    std::string formatList() const;
     // The number of entries the table holds (29).
     static std::size_t entryCount();
 

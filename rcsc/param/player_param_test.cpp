@@ -84,6 +84,9 @@ TEST_F(PlayerParamTest, ParsesEveryVersionOfTheRealCaptures) {
             ++n;
         }
         EXPECT_EQ(n, version == 13 ? 24u : 29u);
+        if (n == PlayerParam::entryCount()) {
+            EXPECT_EQ(PlayerParam::i().formatList(), msg);  // byte for byte
+        }
         const PlayerParam& pp = PlayerParam::i();
         EXPECT_EQ(pp.randomSeed(), 42);
         EXPECT_EQ(pp.playerTypes(), 18);

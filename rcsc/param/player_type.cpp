@@ -180,4 +180,8 @@ std::string PlayerType::valueText(std::string_view name) const {
     return table().valueText(*this, name);
 }
 
+std::string PlayerType::formatList() const {
+    return "(player_type (id " + std::to_string(M_id) + ")" + table().formatEntries(*this) + ")";
+}
+
 }  // namespace rcsc

@@ -45,6 +45,9 @@ class PlayerType {
     // A field by its server name ("id" included), as the server would print it; empty for
     // an unknown name.
     std::string valueText(std::string_view name) const;
+    // This type as a player_type message, its id first and then every field in the order of
+    // the names: what parse() reads back to the same values.
+    std::string formatList() const;
 
     int id() const { return M_id; }
     // Velocity cap, metres per cycle.

@@ -21,8 +21,10 @@ class PlayerTypeSet {
     static PlayerTypeSet& instance();
     static const PlayerTypeSet& i() { return instance(); }
 
-    PlayerTypeSet(const PlayerTypeSet&) = delete;
-    PlayerTypeSet& operator=(const PlayerTypeSet&) = delete;
+    // A copy keeps the table of a moment, to be assigned back later. Assigning one invalidates
+    // pointers into the table as clear() does.
+    PlayerTypeSet(const PlayerTypeSet&) = default;
+    PlayerTypeSet& operator=(const PlayerTypeSet&) = default;
 
     // Reads a "(player_type (id N)...)" message (see PlayerType::parse()) and inserts that
     // type, replacing the one with the same id. False, with the table unchanged, when the

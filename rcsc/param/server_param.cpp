@@ -256,6 +256,10 @@ std::string ServerParam::valueText(std::string_view name) const {
     return table().valueText(*this, name);
 }
 
+std::string ServerParam::formatList() const {
+    return "(server_param " + table().formatEntries(*this) + ")";
+}
+
 std::size_t ServerParam::entryCount() {
     return table().size();
 }

@@ -35,8 +35,9 @@ class ServerParam {
     static ServerParam& instance();
     static const ServerParam& i() { return instance(); }
 
-    ServerParam(const ServerParam&) = delete;
-    ServerParam& operator=(const ServerParam&) = delete;
+    // A copy keeps the table of a moment, to be assigned back later.
+    ServerParam(const ServerParam&) = default;
+    ServerParam& operator=(const ServerParam&) = default;
 
     // Reads one "(server_param (NAME VALUE)...)" message (the trailing NUL may be there).
     // An entry whose value is unreadable or of the wrong kind (a string where a number
@@ -52,6 +53,9 @@ class ServerParam {
     // Every entry by its server name, as the server would print it ("%g" reals, integers,
     // 0 / 1 flags, quoted strings); empty for a name this table does not hold.
     std::string valueText(std::string_view name) const;
+    // The whole table as a server_param message, as the server prints it: what parse() reads
+    // back to the same values.
+    std::string formatList() const;
     // The number of entries the table holds (200).
     static std::size_t entryCount();
 

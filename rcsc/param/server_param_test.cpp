@@ -116,6 +116,8 @@ TEST_F(ServerParamTest, DefaultsAreTheServersCompiledInValues) {
     for (const auto& [name, value] : defaults) {
         EXPECT_EQ(sp.valueText(name), value) << name;
     }
+    // And the whole table prints as the server's own line.
+    EXPECT_EQ(sp.formatList(), kDefaultLine);
     // The accessors read the same members, with the kinds the server uses.
     EXPECT_EQ(sp.staminaMax(), 8000.0);
     EXPECT_EQ(sp.halfTime(), 300);
@@ -158,6 +160,9 @@ TEST_F(ServerParamTest, ParsesEveryVersionOfTheRealCaptures) {
         // Every value reads back as the server wrote it.
         for (const auto& [name, value] : entries) {
             EXPECT_EQ(ServerParam::i().valueText(name), value) << name;
+        }
+        if (c.entries == ServerParam::entryCount()) {
+            EXPECT_EQ(ServerParam::i().formatList(), msg);  // byte for byte
         }
         const ServerParam& sp = ServerParam::i();
         EXPECT_EQ(sp.actualHalfTime(), c.half_time_cycles);
