@@ -69,16 +69,15 @@ SExpReader::Token SExpReader::scan(std::size_t& pos) const {
         return {c == '(' ? Kind::Open : Kind::Close, std::string_view(s + p, 1)};
     }
     if (c == '"') {
-        const char* end = closingQuote(p);
-        if (end == nullptr) {
+        const std::size_t e = sexp_detail::closingQuote(M_text, p);
+        if (e == std::string_view::npos) {
             pos = p;
             return {Kind::Error, std::string_view(s + p, n - p)};
         }
-        const std::size_t e = static_cast<std::size_t>(end - s);
         pos = e + 1;
         return {Kind::String, std::string_view(s + p + 1, e - p - 1)};
     }
-    const std::size_t e = atomEnd(p);
+    const std::size_t e = sexp_detail::atomEnd(M_text, p);
     pos = e;
     return {Kind::Atom, std::string_view(s + p, e - p)};
 }

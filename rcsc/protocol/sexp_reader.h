@@ -70,10 +70,6 @@ class SExpReader {
 
   private:
     Token scan(std::size_t& pos) const;
-    // The end of the atom that starts at `pos`: the next delimiter, or the text's size.
-    std::size_t atomEnd(std::size_t pos) const;
-    // The quote that closes the string opening at `quote`, or null.
-    const char* closingQuote(std::size_t quote) const;
     // Consumes the next token if it is `c`, '(' or ')'.
     bool takeParenthesis(char c);
     // The end of the number that `convert` reads in place from the token after `pos`, when

@@ -13,6 +13,21 @@
 #include <string_view>
 #include <system_error>
 
+// The byte loops of the scanner. Built for fuzzing (with coverage instrumentation) they are
+// out of line and neither traced nor checked by UndefinedBehaviorSanitizer: their comparisons
+// of every byte with a blank or a delimiter, traced, took more than half of the fuzzer's time
+// and taught it nothing its dictionaries do not hold, and they do no arithmetic but an index
+// below the text's size. AddressSanitizer still checks every byte they read. Elsewhere they
+// are inline like the rest.
+#if defined(__has_feature)
+#if __has_feature(coverage_sanitizer)
+#define RCSC_SEXP_BYTE_LOOP inline __attribute__((noinline, no_sanitize("coverage", "undefined")))
+#endif
+#endif
+#ifndef RCSC_SEXP_BYTE_LOOP
+#define RCSC_SEXP_BYTE_LOOP inline
+#endif
+
 namespace rcsc {
 
 namespace sexp_detail {
@@ -46,14 +61,34 @@ inline bool isDelimiter(char c) {
 }
 
 // Where the next token starts: `pos` moved past the blanks (the text's size at its end).
-inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
-    // The position is kept in a local: stores through a char pointer may alias anything, so
-    // a loop on a member would write it back to memory at every byte.
+// The text comes by value, in registers: a loop on a member would load it again at every
+// byte, since a store through a char pointer may alias anything.
+RCSC_SEXP_BYTE_LOOP std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     std::size_t p = pos;
     while (p < text.size() && isBlank(text[p])) {
         ++p;
     }
     return p;
+}
+
+// The end of the atom that starts at `pos`: the next delimiter, or the text's size.
+RCSC_SEXP_BYTE_LOOP std::size_t atomEnd(std::string_view text, std::size_t pos) {
+    std::size_t p = pos;
+    while (p < text.size() && !isDelimiter(text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+// The quote that closes the string opening at `quote`, or npos. A plain loop: most strings,
+// a view's team names, are too short to pay for memchr's call.
+RCSC_SEXP_BYTE_LOOP std::size_t closingQuote(std::string_view text, std::size_t quote) {
+    for (std::size_t p = quote + 1; p < text.size(); ++p) {
+        if (text[p] == '"') {
+            return p;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // After from_chars said result_out_of_range for [first, last): true when that is a number
@@ -86,24 +121,6 @@ inline const char* convertInt(const char* first, const char* last, Int& value) {
 
 }  // namespace sexp_detail
 
-inline std::size_t SExpReader::atomEnd(std::size_t pos) const {
-    std::size_t p = pos;
-    while (p < M_text.size() && !sexp_detail::isDelimiter(M_text[p])) {
-        ++p;
-    }
-    return p;
-}
-
-inline const char* SExpReader::closingQuote(std::size_t quote) const {
-    // A plain loop: most strings, a view's team names, are too short to pay for memchr's call.
-    for (std::size_t p = quote + 1; p < M_text.size(); ++p) {
-        if (M_text[p] == '"') {
-            return M_text.data() + p;
-        }
-    }
-    return nullptr;
-}
-
 inline bool SExpReader::open() {
     return takeParenthesis('(');
 }
@@ -132,7 +149,7 @@ inline bool SExpReader::atom(std::string_view& out) {
     if (p >= M_text.size() || sexp_detail::isDelimiter(M_text[p])) {
         return false;
     }
-    M_pos = atomEnd(p);
+    M_pos = sexp_detail::atomEnd(M_text, p);
     out = std::string_view(M_text.data() + p, M_pos - p);
     return true;
 }
@@ -145,12 +162,12 @@ inline bool SExpReader::string(std::string_view& out) {
     if (p >= M_text.size() || M_text[p] != '"') {
         return false;
     }
-    const char* end = closingQuote(p);
-    if (end == nullptr) {
+    const std::size_t end = sexp_detail::closingQuote(M_text, p);
+    if (end == std::string_view::npos) {
         return false;  // the Error token, left for next() to report
     }
-    M_pos = static_cast<std::size_t>(end - M_text.data()) + 1;
-    out = std::string_view(M_text.data() + p + 1, M_pos - p - 2);
+    M_pos = end + 1;
+    out = std::string_view(M_text.data() + p + 1, end - p - 1);
     return true;
 }
 
