@@ -2,7 +2,8 @@
 //
 // Each input is one session: a fresh SampleCoach, started with a fixed command line in
 // process, takes the init burst of a real capture (init reply, server_param, player_param,
-// the player types, the players' clang notices), and then the input cut into datagrams at
+// the player types, the players' clang notices; the parameter lists are read once per
+// process and their tables restored by copy), and then the input cut into datagrams at
 // NUL bytes, in the order the input gives them: views, referee and player says of both teams,
 // change_player_type notices, replies, parameter lists, anything. The first byte B chooses
 // the capture (B % 3), so the coach plays on the left and on the right, under protocol 19 and
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The coach's first substitution runs once in the life of a process, and a fuzzer process
@@ -36,16 +38,57 @@ namespace {
 // The work per input is capped: a session of this many datagrams at most.
 constexpr std::size_t kMaxDatagrams = 4096;
 
-struct Session {
-    std::string team_name;
-    std::vector<std::string> init_burst;  // what the server sent before the first view
+// The parameter tables as a session's init burst leaves them.
+struct Tables {
+    rcsc::ServerParam server;
+    rcsc::PlayerParam player;
+    rcsc::PlayerTypeSet types;
 };
 
+struct Session {
+    std::string team_name;
+    // What the server sent before the first view, but for its parameter lists: those are read
+    // once per process, into `tables`, which each session gets back by copy. On a list the
+    // coach does nothing but read it into the tables (its hooks are empty).
+    std::vector<std::string> init_burst;
+    Tables tables;
+};
+
+bool startsWith(const std::string& msg, std::string_view head) {
+    return msg.compare(0, head.size(), head) == 0;
+}
+
+// The tables after the lists of `burst`, read as the coach reads them; the rest of the burst
+// stays in it.
+Tables readTables(std::vector<std::string>& burst) {
+    testsupport::resetParams();
+    std::vector<std::string> rest;
+    for (std::string& msg : burst) {
+        if (startsWith(msg, "(server_param ")) {
+            rcsc::ServerParam::instance().parse(msg);
+            rcsc::PlayerTypeSet::instance().resetDefaultType();
+        } else if (startsWith(msg, "(player_param ")) {
+            rcsc::PlayerParam::instance().parse(msg);
+        } else if (startsWith(msg, "(player_type ")) {
+            rcsc::PlayerTypeSet::instance().parse(msg);
+        } else {
+            rest.push_back(std::move(msg));
+        }
+    }
+    burst = std::move(rest);
+    return Tables{rcsc::ServerParam::i(), rcsc::PlayerParam::i(), rcsc::PlayerTypeSet::i()};
+}
+
 Session readSession(const std::string& capture, const std::string& team_name) {
-    Session s;
-    s.team_name = team_name;
-    s.init_burst = fuzzsupport::readReceivedMessages(capture, "(see_global ");
-    return s;
+    std::vector<std::string> burst = fuzzsupport::readReceivedMessages(capture, "(see_global ");
+    Tables tables = readTables(burst);
+    return Session{team_name, std::move(burst), std::move(tables)};
+}
+
+void restoreTables(const Tables& tables) {
+    rcsc::ServerParam::instance() = tables.server;
+    rcsc::PlayerParam::instance() = tables.player;
+    rcsc::PlayerTypeSet::instance() = tables.types;
 }
 
 const std::string& smallLogoFile() {
@@ -80,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         args.insert(args.end(), {"--team_graphic_file", smallLogoFile()});
     }
 
-    testsupport::resetParams();
+    restoreTables(session.tables);
     testsupport::ServerlessCoach<SampleCoach> coach;
     if (!coach.start(args)) {
         std::abort();  // the fixed command line is valid: the coach must start

@@ -4,8 +4,7 @@
 // Beyond "no crash, no sanitizer report", it checks what the reader promises its callers:
 // every token is a view into the text, a failure is sticky, skipping always makes progress,
 // a parsed view keeps its players within bounds, and a parameter table prints what it holds
-// as a list that reads back to the same table (the entry names are those of the real
-// protocol 19 lists of a capture).
+// as a list that reads back to the same table.
 #include <rcsc/param/player_param.h>
 #include <rcsc/param/player_type.h>
 #include <rcsc/param/player_type_set.h>
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -51,7 +49,10 @@ void walkTokens(std::string_view text) {
         check(count <= text.size() + 1, "more tokens than bytes");
         const SExpReader::Token peeked = r.peek();
         const SExpReader::Token t = r.next();
-        check(peeked.kind == t.kind && peeked.text == t.text, "peek() and next() disagree");
+        // The same view, not only the same text (and no memcmp for the fuzzer to trace).
+        check(peeked.kind == t.kind && peeked.text.data() == t.text.data() &&
+                  peeked.text.size() == t.text.size(),
+              "peek() and next() disagree");
         check(isWithin(t.text, r.text()), "a token outside the text");
         check(r.offset() <= r.text().size(), "the offset passed the end");
         if (t.kind == Kind::End) {
@@ -136,66 +137,6 @@ void readViews(std::string_view text) {
     }
 }
 
-// The entry names of the real lists, from the init burst of a protocol 19 capture.
-struct EntryNames {
-    std::vector<std::string> server;
-    std::vector<std::string> player;
-    std::vector<std::string> type;  // "id" first
-};
-
-std::vector<std::string> namesOf(const std::string& msg) {
-    std::vector<std::string> names;
-    SExpReader r(msg);
-    std::string_view head;
-    if (!r.open() || !r.atom(head)) {
-        std::abort();
-    }
-    std::string_view name;
-    while (r.open() && r.atom(name) && r.skipToClose()) {
-        names.emplace_back(name);
-    }
-    return names;
-}
-
-const EntryNames& entryNames() {
-    static const EntryNames names = [] {
-        EntryNames n;
-        for (const std::string& msg :
-             fuzzsupport::readReceivedMessages("init-v19.coach.jsonl.gz", "(see_global ")) {
-            if (msg.rfind("(server_param ", 0) == 0) {
-                n.server = namesOf(msg);
-            } else if (msg.rfind("(player_param ", 0) == 0) {
-                n.player = namesOf(msg);
-            } else if (msg.rfind("(player_type ", 0) == 0 && n.type.empty()) {
-                n.type = namesOf(msg);
-            }
-        }
-        if (n.server.empty() || n.player.empty() || n.type.empty()) {
-            std::abort();
-        }
-        return n;
-    }();
-    return names;
-}
-
-template <typename Table>
-std::string printList(const char* head, const std::vector<std::string>& names, const Table& table) {
-    std::string out = std::string("(") + head + " ";
-    for (const std::string& name : names) {
-        out += "(" + name + " " + table.valueText(name) + ")";
-    }
-    return out + ")";
-}
-
-// What a table prints of itself reads back to the same table.
-template <typename Table>
-void checkRoundTrip(const char* head, const std::vector<std::string>& names, Table& table,
-                    Table& fresh) {
-    const std::string printed = printList(head, names, table);
-    check(fresh.parse(printed), "a printed table does not read back");
-    check(printList(head, names, fresh) == printed, "a printed table reads back different");
-}
-
 void readParams(std::string_view text) {
     // The tables are process-wide: each input starts from the defaults.
     rcsc::ServerParam& sp = rcsc::ServerParam::instance();
@@ -227,24 +168,24 @@ void readParams(std::string_view text) {
     types.parse(text);
 
     // The tables are singletons: each reads back into itself, its text kept aside. A type
-    // reads back into a copy of the default type. Only a table the input changed says
-    // anything new.
-    const EntryNames& names = entryNames();
+    // reads back into a fresh one. Only a table the input changed says anything new.
     if (server_list) {
-        const std::string printed = printList("server_param", names.server, sp);
+        const std::string printed = sp.formatList();
         sp.setDefaults();
-        check(sp.parse(printed) && printList("server_param", names.server, sp) == printed,
+        check(sp.parse(printed) && sp.formatList() == printed,
               "server_param: a printed table reads back different");
     }
     if (player_list) {
-        const std::string printed = printList("player_param", names.player, pp);
+        const std::string printed = pp.formatList();
         pp.setDefaults();
-        check(pp.parse(printed) && printList("player_param", names.player, pp) == printed,
+        check(pp.parse(printed) && pp.formatList() == printed,
               "player_param: a printed table reads back different");
     }
     if (type_list) {
+        const std::string printed = type.formatList();
         rcsc::PlayerType fresh;
-        checkRoundTrip("player_type", names.type, type, fresh);
+        check(fresh.parse(printed) && fresh.formatList() == printed,
+              "player_type: a printed table reads back different");
     }
 }
 
