@@ -24,6 +24,7 @@ PARTS = [
     ("see_global reader", r"^rcsc::parseSeeGlobal(Body)?\("),
     ("world model (all)", r"^rcsc::GlobalWorldModel::updateSeeGlobal\("),
     ("  opponent type analysis", r"^rcsc::OpponentTypeAnalyzer::update\("),
+    ("  stamina model", r"^rcsc::GlobalWorldModel::updateStaminaModel\("),
     ("decision (actionImpl)", r"^SampleCoach::actionImpl\("),
     ("  logo upload", r"^SampleCoach::sendTeamGraphic\("),
     ("  substitutions", r"^SampleCoach::doSubstitute\("),
