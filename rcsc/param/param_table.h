@@ -137,14 +137,16 @@ class ParamTable {
         }
     }
 
+    enum class Applied { Stored, UnknownName, BadValue };
+
     // Stores one entry read from a message. An unknown name is ignored (later protocol
     // versions add parameters). A known name whose value does not fit keeps the member's
     // value and reports one line, "coach: HEAD: bad value for NAME: "VALUE"".
-    void apply(Owner& owner, const ParamEntryText& entry, std::string_view head,
-               std::size_t& hint) const {
+    Applied apply(Owner& owner, const ParamEntryText& entry, std::string_view head,
+                  std::size_t& hint) const {
         const Entry* e = find(entry.name, hint);
         if (e == nullptr) {
-            return;
+            return Applied::UnknownName;
         }
         bool ok = false;
         switch (e->kind) {
@@ -164,21 +166,33 @@ class ParamTable {
         if (!ok) {
             reportBadParamValue(head, entry.name, entry.raw);
         }
+        return ok ? Applied::Stored : Applied::BadValue;
     }
 
     // Reads a whole "(HEAD (NAME VALUE)...)" message into `owner`, entry by entry (see
     // apply()). False, with one line on standard error, only when the message is not a HEAD
-    // list at all.
-    bool parse(Owner& owner, std::string_view msg, std::string_view head) const {
+    // list at all. `whole`, when given, tells whether the list was complete, every value
+    // fitted and every name was known: otherwise some entries may have kept their values in
+    // place of what the server sent (a server of protocol 19 or below sends no name this
+    // table lacks, so an unknown one is a damaged name).
+    bool parse(Owner& owner, std::string_view msg, std::string_view head,
+               bool* whole = nullptr) const {
         ParamListReader reader(msg, head);
         if (!reader.isList()) {
             reportNotAList(head, msg);
+            if (whole) {
+                *whole = false;
+            }
             return false;
         }
         ParamEntryText entry;
         std::size_t hint = 0;
+        bool all_fitted = true;
         while (reader.next(entry)) {
-            apply(owner, entry, head, hint);
+            all_fitted = apply(owner, entry, head, hint) == Applied::Stored && all_fitted;
+        }
+        if (whole) {
+            *whole = all_fitted && reader.complete();
         }
         return true;
     }

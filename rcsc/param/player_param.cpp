@@ -54,14 +54,17 @@ const ParamTable<PlayerParam>& PlayerParam::table() {
     return s_table;
 }
 
-bool PlayerParam::parse(std::string_view msg) {
+bool PlayerParam::parse(std::string_view msg, bool* whole) {
     const int player_types = M_player_types;
-    if (!table().parse(*this, msg, "player_param")) {
+    if (!table().parse(*this, msg, "player_param", whole)) {
         return false;
     }
     if (M_player_types > MAX_PLAYER_TYPES) {
         reportBadParamValue("player_param", "player_types", std::to_string(M_player_types));
         M_player_types = player_types;
+        if (whole) {
+            *whole = false;
+        }
     }
     return true;
 }

@@ -31,8 +31,9 @@ class PlayerParam {
     // previous value and writes one line on standard error (coach: player_param: bad value
     // for NAME: "VALUE"); unknown names are ignored. A player_types above MAX_PLAYER_TYPES
     // counts as a bad value. False, with one line and nothing changed, only when the message
-    // is not a player_param list at all.
-    bool parse(std::string_view msg);
+    // is not a player_param list at all. `whole`, when given, tells whether the message was
+    // complete and every value fitted.
+    bool parse(std::string_view msg, bool* whole = nullptr);
 
     // The most player types this table takes. The server sends one player_type message per
     // type, and the world model and the coach keep and scan a record per type id, so a count

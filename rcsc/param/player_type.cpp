@@ -21,6 +21,18 @@ constexpr double kFarLength = 20.0;
 constexpr double kTooFarLength = 40.0;
 constexpr double kPitchDiagonal = 125.0959631642844;
 
+// The fields every protocol from 13 on sends: a type that lacks one of them (its name
+// damaged on the way) would pass for the default type in it.
+constexpr std::string_view kCoreFields[] = {
+    "player_speed_max", "stamina_inc_max", "player_decay",    "inertia_moment",
+    "dash_power_rate",  "player_size",     "kickable_margin", "kick_rand",
+    "extra_stamina",    "effort_max",      "effort_min",
+};
+
+bool isCoreField(std::string_view name) {
+    return std::find(std::begin(kCoreFields), std::end(kCoreFields), name) != std::end(kCoreFields);
+}
+
 }  // namespace
 
 // The fields, listed in the order the server sends them. The table's defaults are not used:
@@ -96,7 +108,7 @@ PlayerType::PlayerType() {
     updateDerived();
 }
 
-bool PlayerType::parse(std::string_view msg) {
+bool PlayerType::parse(std::string_view msg, bool* whole) {
     ParamListReader reader(msg, kHead);
     if (!reader.isList()) {
         reportNotAList(kHead, msg);
@@ -105,6 +117,8 @@ bool PlayerType::parse(std::string_view msg) {
     // Into a copy, so that a message without a usable id leaves this type as it was.
     PlayerType parsed = *this;
     bool has_id = false;
+    bool all_fitted = true;
+    int core_fields = 0;
     ParamEntryText entry;
     std::size_t hint = 0;
     while (reader.next(entry)) {
@@ -118,7 +132,10 @@ bool PlayerType::parse(std::string_view msg) {
             has_id = true;
             continue;
         }
-        table().apply(parsed, entry, kHead, hint);
+        const auto applied = table().apply(parsed, entry, kHead, hint);
+        all_fitted = applied != ParamTable<PlayerType>::Applied::BadValue && all_fitted;
+        core_fields +=
+            applied == ParamTable<PlayerType>::Applied::Stored && isCoreField(entry.name) ? 1 : 0;
     }
     if (!reader.complete()) {
         // Already reported. A type cut short would pass for type 0 in the fields it lost.
@@ -130,6 +147,9 @@ bool PlayerType::parse(std::string_view msg) {
     }
     parsed.updateDerived();
     *this = parsed;
+    if (whole) {
+        *whole = all_fitted && core_fields == static_cast<int>(std::size(kCoreFields));
+    }
     return true;
 }
 

@@ -36,8 +36,9 @@ class PlayerType {
     // and writes one line on standard error (coach: player_type: bad value for NAME:
     // "VALUE"). False, with one line and this type unchanged, when the message is not a
     // player_type list, breaks off before its end, or its id is missing, unreadable or
-    // negative.
-    bool parse(std::string_view msg);
+    // negative. `whole`, when given, tells whether every field's value fitted and the eleven
+    // fields of protocol 13 (player_speed_max ... effort_min) were all there, each once.
+    bool parse(std::string_view msg, bool* whole = nullptr);
 
     // Recomputes the derived values from this type's fields and the current ServerParam.
     void updateDerived();

@@ -247,6 +247,35 @@ TEST_F(PlayerTypeTest, DerivedValuesFollowTheServerParametersOnUpdate) {
     EXPECT_NEAR(t.getOneStepStaminaComsumption(), 80.0 - 43.536, 1e-9);
 }
 
+// A type is whole when every value fitted and the fields every protocol sends are all
+// there: a damaged name leaves its field at the default type's value, which would pass for
+// what the server sent. Fields of later protocols may be missing or unknown.
+TEST_F(PlayerTypeTest, ATypeIsWholeWithEveryFieldOfProtocolThirteen) {
+    const std::string v13 = capturedTypes("init-v13.coach.jsonl.gz").at(5);
+    std::string bad_name = v13;
+    bad_name.replace(bad_name.find("(player_decay "), 14, "(player_dXcay ");
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"protocol 13", v13, true},
+        {"protocol 19", capturedTypes("init-v19.coach.jsonl.gz").at(5), true},
+        {"with a field from the future", v13.substr(0, v13.size() - 1) + "(future_field 3))", true},
+        {"a name damaged", bad_name, false},
+        {"a value damaged", "(player_type (id 4)(player_decay fast))", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerType t;
+        bool whole = !c.whole;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(t.parse(c.text, &whole));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(whole, c.whole);
+    }
+}
+
 TEST_F(PlayerTypeTest, BadFieldsKeepTheirValueAndWriteOneLine) {
     PlayerType t;
     bool ok = false;

@@ -244,8 +244,8 @@ const ParamTable<ServerParam>& ServerParam::table() {
     return s_table;
 }
 
-bool ServerParam::parse(std::string_view msg) {
-    return table().parse(*this, msg, "server_param");
+bool ServerParam::parse(std::string_view msg, bool* whole) {
+    return table().parse(*this, msg, "server_param", whole);
 }
 
 void ServerParam::setDefaults() {

@@ -44,8 +44,9 @@ class ServerParam {
     // belongs, a fraction for an integer) keeps its previous value and writes one line on
     // standard error: coach: server_param: bad value for NAME: "VALUE". A message that
     // breaks off keeps what it read up to there (one line says so). False, with one line and
-    // nothing changed, only when the message is not a server_param list at all.
-    bool parse(std::string_view msg);
+    // nothing changed, only when the message is not a server_param list at all. `whole`,
+    // when given, tells whether the message was complete and every value fitted.
+    bool parse(std::string_view msg, bool* whole = nullptr);
 
     // Back to the compiled-in defaults.
     void setDefaults();

@@ -335,6 +335,36 @@ TEST_F(ServerParamTest, EveryCutOfARealMessageGivesExactlyOneLine) {
     }
 }
 
+// Whether a message came whole: one damaged on the way (cut short, a value or a name
+// changed) is still read as far as it goes, but says so, since some entries then keep values
+// the server did not send.
+TEST_F(ServerParamTest, ADamagedMessageIsReadButNotWhole) {
+    const std::string msg = captured("init-v19.coach.jsonl.gz", "server_param");
+    std::string bad_value = msg;
+    bad_value[bad_value.find("(half_time ") + 11] = '#';
+    std::string bad_name = msg;
+    bad_name.replace(bad_name.find("(player_rand "), 13, "(player_rXnd ");
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"as the server sent it", msg, true},
+        {"cut short", msg.substr(0, msg.size() / 2), false},
+        {"a value damaged", bad_value, false},
+        {"a name damaged", bad_name, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerParam::instance().setDefaults();
+        bool whole = !c.whole;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ServerParam::instance().parse(c.text, &whole));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(whole, c.whole);
+    }
+}
+
 TEST_F(ServerParamTest, ErrorLinesStayShortAndPrintable) {
     const std::string value = "\"" + std::string(500, 'x') + "\n\t\x01" + "\"";
     const std::string err = parseCapturingErrors("(server_param (stamina_max " + value + "))");
