@@ -124,10 +124,7 @@ Vector2D printErrors(const Vector2D& v) {
     return Vector2D(printError(v.x), printError(v.y));
 }
 
-struct Interval {
-    double lo = 0.0;
-    double hi = 0.0;
-};
+using Interval = OpponentTypeAnalyzer::Interval;
 
 Interval around(double v, double error) {
     return {v - error, v + error};
@@ -313,6 +310,14 @@ void OpponentTypeAnalyzer::reset() {
     refreshTypes();
 }
 
+void OpponentTypeAnalyzer::setParametersReceived(bool server_param, bool player_param) {
+    if (server_param != M_server_param_received || player_param != M_player_param_received) {
+        M_server_param_received = server_param;
+        M_player_param_received = player_param;
+        M_type_count = -1;  // the limits are read again at the next view
+    }
+}
+
 bool OpponentTypeAnalyzer::refreshTypes() {
     const PlayerParam& pp = PlayerParam::i();
     const std::map<int, PlayerType>& types = PlayerTypeSet::i().playerTypeMap();
@@ -325,13 +330,8 @@ bool OpponentTypeAnalyzer::refreshTypes() {
     M_types_ready = false;
     M_all_types.reset();
     M_limits.fill(TypeLimits{});
-    if (count < 1 || count > kMaxTypes) {
+    if (count < 1 || count > kMaxTypes || !M_server_param_received) {
         return true;
-    }
-    for (int id = 0; id < count; ++id) {
-        if (types.find(id) == types.end()) {
-            return true;
-        }
     }
     readServerLimits();
     readTypeLimits();
@@ -354,7 +354,9 @@ void OpponentTypeAnalyzer::readServerLimits() {
     M_clear_radius = upper(sp.offsideKickMargin()) + kRefereeMoveClearance;
     M_goal_half_width = sp.goalWidth() * 0.5;
     M_wind = !sp.windNone() && (sp.windForce() != 0.0 || sp.windRandom());
-    M_pt_max = pp.ptMax();
+    // Without the player parameters the tallies of the server's rules are unknown: a pt_max
+    // of 0 applies none of them.
+    M_pt_max = M_player_param_received ? pp.ptMax() : 0;
     M_default_exempt = pp.allowMultDefaultType();
 }
 
@@ -370,8 +372,14 @@ void OpponentTypeAnalyzer::readTypeLimits() {
     double decay_max = 0.0;
     bool all_usable = true;
     M_max_player_size = 0.0;
+    M_types_missing = false;
     for (int id = 0; id < M_type_count; ++id) {
-        const PlayerType& t = types.at(id);
+        const auto found = types.find(id);
+        if (found == types.end()) {
+            M_types_missing = true;  // no candidate
+            continue;
+        }
+        const PlayerType& t = found->second;
         TypeLimits& lim = M_limits[id];
         lim.decay_lo = lower(t.playerDecay());
         lim.decay_hi = upper(t.playerDecay());
@@ -702,27 +710,31 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
 
     // An opponent without a notice is of the default type, unless the notice was lost: its
     // movement is checked against that type all the same.
-    const auto take = [&](const TypeMask& evidence) {
+    // `decay`: the decay the evidence pins, when it is evidence of the decay.
+    const auto take = [&](const TypeMask& evidence, const Interval* decay) {
         // None fits: the step was disturbed in a way the checks missed. All fit: nothing
         // learnt.
         if (evidence.none() || (evidence & M_all_types) == M_all_types) {
             return;
         }
-        if (o.changed) {
-            applyEvidence(o, evidence);
-        } else {
+        if (!o.changed) {
             checkDefaultType(o, evidence, cur);
+        } else if (applyEvidence(o, evidence) && decay) {
+            o.decay_lo = std::max(o.decay_lo, decay->lo);
+            o.decay_hi = std::min(o.decay_hi, decay->hi);
         }
     };
 
+    Interval decay;
     if (clear && displacement_step) {
-        take(displacementEvidence(b0, b1));
+        const TypeMask mask = displacementEvidence(b0, b1, decay);
+        take(mask, &decay);
     }
     if (clear && decay_step) {
-        const TypeMask mask = freeDecayEvidence(b0, b1);
+        const TypeMask mask = freeDecayEvidence(b0, b1, decay);
         if (mask.any()) {
             if (o.r2_view == M_view_count - 1) {
-                take(mask & o.r2_mask);
+                take(mask & o.r2_mask, &decay);
             }
             o.r2_mask = mask;
             o.r2_view = M_view_count;
@@ -733,7 +745,7 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         o.r2_view = -1;
     }
     if (step.ball_kicked && b1.kicking && !flagged) {
-        take(kickEvidence(b0, prev));
+        take(kickEvidence(b0, prev), nullptr);
     }
 }
 
@@ -743,7 +755,7 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesThatFit(Fits fits) con
     TypeMask out;
     for (int id = 0; id < M_type_count; ++id) {
         const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
-        if (!lim.usable || fits(lim)) {
+        if (M_all_types.test(static_cast<std::size_t>(id)) && (!lim.usable || fits(lim))) {
             out.set(static_cast<std::size_t>(id));
         }
     }
@@ -763,9 +775,11 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesThatFit(Fits fits) con
 // that change, and effort never exceeds the type's effort_max after a type change: the
 // smallest change that explains the displacement, given the noise bound, must fit in it.
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
-                                                                          const Body& after) const {
+                                                                          const Body& after,
+                                                                          Interval& decay) const {
     const Displacement d = measureDisplacement(before.pos, before.pos_err, after.pos, after.pos_err,
                                                after.vel, after.vel_err);
+    decay = d.decay;
     const double disp_lo = std::max(0.0, length(d.disp) - d.disp_error);
     const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
     const double vel_error = length(before.vel_err) + kLengthSlack;
@@ -798,11 +812,12 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
 // enough is known by its velocity's decay even though its position no longer changes in the 6
 // printed digits (a substitute who never moves is identified this way).
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Body& before,
-                                                                       const Body& after) const {
+                                                                       const Body& after,
+                                                                       Interval& decay) const {
     if (!(std::fabs(before.vel.x) < kNoiselessSpeed && std::fabs(before.vel.y) < kNoiselessSpeed)) {
         return TypeMask();
     }
-    Interval decay{0.0, std::numeric_limits<double>::infinity()};
+    decay = Interval{0.0, std::numeric_limits<double>::infinity()};
     bool informative = false;
     const double axes[2][4] = {{before.vel.x, before.vel_err.x, after.vel.x, after.vel_err.x},
                                {before.vel.y, before.vel_err.y, after.vel.y, after.vel_err.y}};
@@ -842,18 +857,19 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::kickEvidence(const Body& ki
 
 // Evidence that fits none of the candidates is a conflict: it is dropped, and after three
 // conflicts in a row the opponent starts over from the latest evidence.
-void OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evidence) {
+bool OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evidence) {
     const TypeMask left = opponent.candidates & evidence;
     if (left.none()) {
         if (++opponent.conflicts >= kConflictsToStartOver) {
             forgetEvidence(opponent, evidence & M_all_types, true);
         }
-        return;
+        return false;
     }
     opponent.conflicts = 0;
     opponent.dirty = opponent.dirty || left != opponent.candidates || !opponent.supported;
     opponent.candidates = left;
     opponent.supported = true;
+    return true;
 }
 
 // An opponent without a notice is of the default type; three pieces of evidence in a row that
@@ -949,7 +965,7 @@ bool OpponentTypeAnalyzer::decideIdentity(int index) {
     }
     o.dirty = false;
     int id = Hetero_Unknown;
-    if (o.changed && o.supported && o.candidates.count() == 1) {
+    if (o.changed && o.supported && o.candidates.count() == 1 && isPinnedBeyondMissingTypes(o)) {
         for (int t = 0; t < M_type_count; ++t) {
             if (o.candidates.test(static_cast<std::size_t>(t))) {
                 id = t;
@@ -962,6 +978,15 @@ bool OpponentTypeAnalyzer::decideIdentity(int index) {
     }
     setIdentified(o, id);
     return true;
+}
+
+// A type the server sent no record of is no candidate, yet an opponent may have it: the one
+// candidate left may be another type whose decay lies near its. Unless the movement pinned
+// the opponent's decay to a width of kPinnedDecayWidth (in which a type drawn by the server's
+// generator, over decays 0.2 wide by default, lies about once in a thousand), the opponent
+// stays unknown while some type is missing.
+bool OpponentTypeAnalyzer::isPinnedBeyondMissingTypes(const Opponent& opponent) const {
+    return !M_types_missing || opponent.decay_hi - opponent.decay_lo <= kPinnedDecayWidth;
 }
 
 // A new type for `opponent`, announced or found out: nothing of its old type is known to be
@@ -984,6 +1009,8 @@ void OpponentTypeAnalyzer::forgetEvidence(Opponent& opponent, const TypeMask& ca
     opponent.candidates = candidates;
     opponent.supported = supported;
     opponent.conflicts = 0;
+    opponent.decay_lo = 0.0;
+    opponent.decay_hi = 1.0;
     opponent.dirty = true;
     setIdentified(opponent, Hetero_Unknown);
 }

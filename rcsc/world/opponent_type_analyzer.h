@@ -18,9 +18,12 @@ namespace rcsc {
 // ("(change_player_type U)"). The world model hands this class every such notice and every
 // see_global (not the look replies), in the order received, with the play mode in force and
 // both teams' players. The types and parameters come from PlayerTypeSet::i(), ServerParam::i()
-// and PlayerParam::i(): nothing is analysed until the type set holds every id below
-// PlayerParam::i().playerTypes() (at most kMaxTypes), and the analysis starts over when the
-// number of types changes.
+// and PlayerParam::i(). The candidates are the ids below PlayerParam::i().playerTypes() (at
+// most kMaxTypes) that the type set holds: a type the server's message of never arrived is
+// no candidate, so an opponent of that type fits none and stays unknown. The analysis starts
+// over when the types change. Nothing is analysed while the server's parameters are not
+// known to have arrived, and the server's limits on types are not applied while the player
+// parameters are not (setParametersReceived()): defaults in their place could mislead it.
 //
 // typeOf() names a type only when what the opponent's movement showed since its notice, with
 // the server's limits on types, leaves exactly that one: it never guesses. Deterministic; the
@@ -53,6 +56,12 @@ class OpponentTypeAnalyzer {
     // is not the default one).
     void reset();
 
+    // Whether server_param and player_param have arrived; both count as arrived until told
+    // otherwise.
+    void setParametersReceived(bool server_param, bool player_param);
+    bool serverParamReceived() const { return M_server_param_received; }
+    bool playerParamReceived() const { return M_player_param_received; }
+
     // Opponent `unum` (1 .. 11) has been given a new type; what was learnt of it is dropped
     // and it is of unknown type until its movement identifies it. `time` is the time of the
     // last view before the notice: a cycle above 0 marks a change after the first kick-off.
@@ -68,8 +77,16 @@ class OpponentTypeAnalyzer {
     // Hetero_Unknown for numbers outside 1 .. 11.
     int typeOf(int unum) const;
 
+    // A closed range of reals: what the printed numbers pin a value to.
+    struct Interval {
+        double lo = 0.0;
+        double hi = 0.0;
+    };
+
   private:
     using TypeMask = std::bitset<kMaxTypes>;
+    // With a type missing, the width to which an opponent's decay must be pinned.
+    static constexpr double kPinnedDecayWidth = 2e-4;
 
     // What the views can be checked against for one type, from its printed values widened
     // by their printing error.
@@ -140,6 +157,9 @@ class OpponentTypeAnalyzer {
         int conflicts = 0;       // changed: against the candidates; not: against the default type
         bool dirty = false;      // candidates or support changed since the last decision
         int identified = Hetero_Unknown;
+        // The decay the movement pinned since the candidates started over.
+        double decay_lo = 0.0;
+        double decay_hi = 1.0;
         // The types that fitted the last free decay of the velocity, if it ended at view
         // r2_view.
         TypeMask r2_mask;
@@ -170,19 +190,25 @@ class OpponentTypeAnalyzer {
     void analyzeOpponent(int index, const Step& step, const View& prev, const View& cur);
     template <typename Fits>
     TypeMask typesThatFit(Fits fits) const;
-    TypeMask displacementEvidence(const Body& before, const Body& after) const;
-    TypeMask freeDecayEvidence(const Body& before, const Body& after) const;
+    // The decay each pins goes to `decay`.
+    TypeMask displacementEvidence(const Body& before, const Body& after, Interval& decay) const;
+    TypeMask freeDecayEvidence(const Body& before, const Body& after, Interval& decay) const;
     TypeMask kickEvidence(const Body& kicker_before, const View& prev) const;
-    void applyEvidence(Opponent& opponent, const TypeMask& evidence);
+    // False when the evidence fitted none of the candidates.
+    bool applyEvidence(Opponent& opponent, const TypeMask& evidence);
     void checkDefaultType(Opponent& opponent, const TypeMask& evidence, const View& cur);
     TypeMask structuralExclusions(int index, const View& cur) const;
     void applyStructure(const View& cur);
     bool decideIdentity(int index);
+    bool isPinnedBeyondMissingTypes(const Opponent& opponent) const;
 
     // The operations on one opponent's record.
     void beginChange(Opponent& opponent, bool after_kick_off);
     void forgetEvidence(Opponent& opponent, const TypeMask& candidates, bool supported);
     void setIdentified(Opponent& opponent, int id);
+
+    bool M_server_param_received = true;
+    bool M_player_param_received = true;
 
     // The type table, rebuilt by refreshTypes().
     bool M_types_ready = false;
@@ -191,6 +217,7 @@ class OpponentTypeAnalyzer {
     std::array<TypeLimits, kMaxTypes> M_limits{};
     TypeMask M_all_types;
     double M_max_player_size = 0.0;
+    bool M_types_missing = false;   // some id below the count has no record
     bool M_lost_view_safe = false;  // no decay squared fits any type's decay
 
     // Server parameters, read with the types.
