@@ -344,7 +344,9 @@ void SampleCoach::sayPlayerTypes() {
         }
     }
 
-    if (analyzed_count == 0) {
+    // The last report that the server refused, or that got no answer, is made again from
+    // the table as it stands now.
+    if (analyzed_count == 0 && !isFreeformLost()) {
         return;
     }
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -794,21 +795,70 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // The opponents' types, told to our players.
 
+// The world model learns the opponents' types as in a match: from the server's notices,
+// then from the movement in the views. The views are built here: the ball far away, every
+// player standing 2 m from the next (an opponent moved 0.3 m along x is clear of the
+// others), so that one step of an opponent after its notice pins its decay, and with it its
+// type among the real types of the capture. The match has kicked off and a kick-in stops
+// play: freeform messages are allowed.
 struct Report : Scenario {
-    explicit Report(std::vector<std::string> args = {}) : Scenario(std::move(args)) {}
-    // Sets what the world model reports, then runs one cycle at [0, n] (n < 11, so that no
-    // substitution runs); returns the freeform commands and the status output.
-    std::vector<std::string> cycle(const std::map<int, int>& types, std::string* out = nullptr) {
-        for (const auto& [unum, type] : types) {
-            Peer::world(h.coach()).setTheirPlayerTypeId(unum, type);
+    explicit Report(std::vector<std::string> args = {}) : Scenario(std::move(args)) {
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            our_x[u - 1] = their_x[u - 1] = 2.0 * u - 12.0;
         }
-        std::string o;
-        std::vector<std::string> sent = viewAtZero(&o);
+        h.feed(view());
+        h.feed("(hear 0 referee kick_off_l)");
+        ++clock;
+        h.feed(view());
+        referee("kick_in_l");
+        ++clock;
+        h.feed(view());  // a step counts only between two views of the same set play
+        h.takeSent();
+    }
+    std::string view() const {
+        std::string text = "(see_global " + std::to_string(clock) +
+                           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 30 0 0)";
+        char element[160];
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            std::snprintf(element, sizeof(element), " ((p \"RecLeft\" %d) %g 25 0 0 0 0)", u,
+                          our_x[u - 1]);
+            text += element;
+        }
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            std::snprintf(element, sizeof(element), " ((p \"Them\" %d) %g -25 %g 0 0 0)", u,
+                          their_x[u - 1], their_vx[u - 1]);
+            text += element;
+        }
+        return text + ")";
+    }
+    void referee(const std::string& mode) {
+        h.feed("(hear " + std::to_string(clock) + " referee " + mode + ")");
+    }
+    // Each opponent of `types` changes (the server's notice), then moves one step as a
+    // player of its new type moves; every other one stands. One cycle: the freeform commands
+    // sent in it, and the status output.
+    std::vector<std::string> cycle(const std::map<int, int>& types, std::string* out = nullptr) {
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            their_vx[u - 1] = 0.0;
+        }
+        for (const auto& [unum, type] : types) {
+            h.feed("(change_player_type " + std::to_string(unum) + ")");
+            their_x[unum - 1] += 0.3;
+            their_vx[unum - 1] = 0.3 * rcsc::PlayerTypeSet::i().get(type)->playerDecay();
+        }
+        ++clock;
+        ::testing::internal::CaptureStdout();
+        h.feed(view());
+        const std::string o = ::testing::internal::GetCapturedStdout();
         if (out) {
             *out = o;
         }
-        return sent;
+        return h.takeSent();
     }
+    long clock = 0;
+    std::array<double, rcsc::MAX_PLAYER> our_x{};
+    std::array<double, rcsc::MAX_PLAYER> their_x{};
+    std::array<double, rcsc::MAX_PLAYER> their_vx{};
 };
 
 std::string table(const int* types) {
@@ -828,7 +878,7 @@ TEST(OpponentReport, WorkedExample) {
         "(player_types (1 0)(2 0)(3 0)(4 0)(5 3)(6 0)(7 0)(8 0)(9 0)(10 0)(11 0))";
     EXPECT_EQ(msg.size(), 72u);
     EXPECT_EQ(sent, (std::vector<std::string>{"(say (freeform \"" + msg + "\"))"}));
-    EXPECT_EQ(out, "RecLeft coach: [0, 0] sent freeform " + msg + "\n");
+    EXPECT_EQ(out, "RecLeft coach: [3, 0] sent freeform " + msg + "\n");
     // Nothing changed: nothing sent.
     EXPECT_TRUE(r.cycle({}).empty());
 }
@@ -849,10 +899,34 @@ TEST(OpponentReport, ChangesToUnknownAreStoredButNotSent) {
     EXPECT_EQ(r.cycle({{7, 5}}).size(), 1u);
     r.h.feed("(change_player_type 7)");
     EXPECT_TRUE(r.cycle({}).empty());
-    const std::vector<std::string> sent = r.cycle({{10, 4}, {11, 6}});  // two at once: one message
+    const std::vector<std::string> sent = r.cycle({{10, 9}, {11, 13}});  // two at once: one
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("(7 -1)"), std::string::npos);
-    EXPECT_NE(sent[0].find("(10 4)(11 6))"), std::string::npos);
+    EXPECT_NE(sent[0].find("(10 9)(11 13))"), std::string::npos);
+}
+
+// A report the server refused, or left unanswered, is made again at the next cycle that
+// allows one, from the table as it stands then; once accepted, it is not repeated.
+TEST(OpponentReport, ALostReportIsMadeAgain) {
+    Report r;
+    ASSERT_EQ(r.cycle({{5, 3}}).size(), 1u);
+    r.h.feed("(error cannot_say_freeform_while_playon)");  // the set play was taken meanwhile
+    EXPECT_TRUE(r.cycle({}).empty());                      // play is on
+    r.referee("kick_in_r");
+    std::string out;
+    const std::vector<std::string> again = r.cycle({}, &out);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0].find("(5 3)"), std::string::npos);
+    EXPECT_EQ(out.rfind("RecLeft coach: [5, 0] sent freeform (player_types ", 0), 0u) << out;
+    r.h.feed("(ok say)");
+    EXPECT_TRUE(r.cycle({}).empty());
+    // No answer at all: after three views it goes again.
+    r.h.takeSent();
+    ASSERT_EQ(r.cycle({{6, 2}}).size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(r.cycle({}).empty());
+    }
+    EXPECT_EQ(r.cycle({}).size(), 1u);
 }
 
 TEST(OpponentReport, Gates) {
@@ -865,10 +939,10 @@ TEST(OpponentReport, Gates) {
         // While freeform messages are not allowed, 2 -> 5 -> 2 leaves nothing to report.
         Report r;
         EXPECT_EQ(r.cycle({{4, 2}}).size(), 1u);
-        r.h.feed("(hear 0 referee play_on)");
+        r.referee("play_on");
         EXPECT_TRUE(r.cycle({{4, 5}}).empty());
         EXPECT_TRUE(r.cycle({{4, 2}}).empty());
-        r.h.feed("(hear 0 referee kick_in_l)");
+        r.referee("kick_in_l");
         EXPECT_TRUE(r.cycle({}).empty());
         EXPECT_EQ(table(Peer::opponentTypes(r.h.coach())), "0 0 0 2 0 0 0 0 0 0 0");
     }
@@ -954,11 +1028,15 @@ TEST(TeamGraphicUpload, BuiltInLogoGoesOutGreatestKeyFirstUntilAccepted) {
     }
     std::string out;
     std::vector<std::string> commands;
-    const auto first = u.cycle(&out, &commands);
     using Keys = std::vector<std::pair<int, int>>;
+    // The first view leaves the play mode unknown (the server announces changes only): one
+    // tile tells. The next shows the clock standing at 0, so before kick-off: 32 a cycle.
+    EXPECT_EQ(u.cycle(&out), (Keys{{22, 3}}));
+    EXPECT_EQ(out, "RecLeft coach: [0, 0] send team_graphic 1 tiles\n");
+    const auto first = u.cycle(&out, &commands);
     ASSERT_EQ(first, Keys(all.begin(), all.begin() + 32));
     EXPECT_EQ(first.front(), (std::pair<int, int>(22, 3)));
-    EXPECT_EQ(out, "RecLeft coach: [0, 0] send team_graphic 32 tiles\n");
+    EXPECT_EQ(out, "RecLeft coach: [0, 1] send team_graphic 32 tiles\n");
 
     // None accepted yet: the same tiles again, ahead of the smaller keys.
     EXPECT_EQ(u.cycle(), first);
@@ -973,7 +1051,7 @@ TEST(TeamGraphicUpload, BuiltInLogoGoesOutGreatestKeyFirstUntilAccepted) {
     u.accept(third);
     const auto fourth = u.cycle(&out, &commands);
     EXPECT_EQ(fourth.size(), 8u);
-    EXPECT_EQ(out, "RecLeft coach: [0, 4] send team_graphic 8 tiles\n");
+    EXPECT_EQ(out, "RecLeft coach: [0, 5] send team_graphic 8 tiles\n");
     u.accept(fourth);
     EXPECT_TRUE(u.cycle(&out).empty());
     EXPECT_EQ(out, "");
@@ -1007,7 +1085,8 @@ TEST(TeamGraphicUpload, FileWithSidesNotMultiplesOfEight) {
     std::vector<std::string> commands;
     {
         Upload u({"--team_graphic_file", path});
-        EXPECT_EQ(u.start_output, "");  // no dimension line
+        EXPECT_EQ(u.start_output, "");    // no dimension line
+        EXPECT_EQ(u.cycle().size(), 1u);  // the mode is unknown: one tile tells
         EXPECT_EQ(u.cycle(&out, &commands).size(), 4u);
     }
     ::unlink(path);
@@ -1097,11 +1176,11 @@ TEST(SampleCoachCore, Construction) {
 
 TEST(SampleCoachCore, EveryCycleAddsItsDebugMessage) {
     // Cycles in which nothing else acts: no substitution yet, no logo, nothing to report.
-    Report r({"--debug_server_logging", "on"});
-    r.cycle({});
-    r.cycle({});
-    r.h.coach().finalize();
-    EXPECT_EQ(readText(r.log_dir + "/RecLeft-coach.dbg"), "[0, 0] Cycle=0\n[0, 1] Cycle=0\n");
+    Scenario s({"--debug_server_logging", "on"});
+    s.viewAtZero();
+    s.viewAtZero();
+    s.h.coach().finalize();
+    EXPECT_EQ(readText(s.log_dir + "/RecLeft-coach.dbg"), "[0, 0] Cycle=0\n[0, 1] Cycle=0\n");
 }
 
 }  // namespace

@@ -19,6 +19,29 @@ namespace rcsc {
 
 namespace {
 
+// The refusals of an init that another try would not change, and what they mean.
+struct InitRefusal {
+    std::string_view reply;
+    const char* advice;
+    const char* after_version;  // non-null: the version follows the advice, then this
+};
+constexpr InitRefusal kInitRefusals[] = {
+    {"(error illegal_client_version)", "the server does not speak protocol version ",
+     "; try a lower --version"},
+    {"(error already_have_coach)", "another online coach is connected for this team", nullptr},
+    {"(error connection_failed)", "this team had a coach that left; the server takes no new one",
+     nullptr},
+    {"(error illegal_command_form)",
+     "the server could not read the init command, sent again and again; check --team_name",
+     nullptr},
+};
+
+// An init the server could not read this many times is not sent again: the name is bad.
+constexpr int kMaxDamagedInits = 3;
+
+// How long "(eye on)" may go without a view before it is sent again.
+constexpr std::chrono::milliseconds kEyeRetry(500);
+
 // The replies that show the coach asked for something the server will not do.
 constexpr std::string_view kChangeRefusals[] = {
     "cannot_sub_while_playon",
@@ -29,6 +52,18 @@ constexpr std::string_view kChangeRefusals[] = {
     "no_such_player",
     "max_of_that_type_on_field",
 };
+
+// The refusals of a freeform message.
+constexpr std::string_view kFreeformRefusals[] = {
+    "could_not_parse_say",
+    "cannot_say_freeform_while_playon",
+    "said_too_many_freeform_messages",
+};
+
+template <std::size_t N>
+bool isOneOf(std::string_view what, const std::string_view (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), what) != std::end(list);
+}
 
 bool isFreeformChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -132,74 +167,177 @@ bool CoachAgent::handleStart() {
         std::cerr << consolePrefix() << M_client->lastError() << std::endl;
         return false;
     }
+    InitWait wait;
+    if (!waitForInitReply(init.str(), wait)) {
+        return false;
+    }
+    connect(wait);
+    return true;
+}
 
+// What an answer to the init means.
+CoachAgent::InitAnswer CoachAgent::classifyInitAnswer(std::string_view msg) {
+    if (msg == "(init l ok)" || msg == "(init r ok)") {
+        return InitAnswer::Connected;
+    }
+    if (msg == "(error only_init_allowed_on_init_port)") {
+        // Our init was taken but its reply lost: the server already talks to us from our own
+        // port. Only the side is unknown, and nothing depends on it.
+        return InitAnswer::ConnectedReplyLost;
+    }
+    if (msg == "(error no_such_team)") {
+        return InitAnswer::NoTeamYet;  // the players are not on yet
+    }
+    if (msg == "(error illegal_command_form)") {
+        return InitAnswer::Damaged;  // ours is well-formed: it was damaged on the way
+    }
+    return msg.rfind("(error ", 0) == 0 ? InitAnswer::Refused : InitAnswer::Other;
+}
+
+// Sends the init once a second, and again at once when the server could not read it (the
+// datagram was damaged on the way), until the server answers from the port it will talk
+// from, it refuses, or --server_wait_seconds have passed (the reason written). What else
+// comes meanwhile is kept: the parameters may arrive before the init reply, or without it.
+bool CoachAgent::waitForInitReply(const std::string& init, InitWait& wait) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + serverWait(M_config.serverWaitSeconds());
-    std::string last_refusal;
     while (clock::now() < deadline) {
-        if (!sendCommand(init.str())) {
+        if (!sendCommand(init)) {
             std::cerr << consolePrefix() << M_client->lastError() << std::endl;
             return false;
         }
-        const auto retry = std::min(deadline, clock::now() + std::chrono::seconds(1));
-        while (clock::now() < retry) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(retry - clock::now());
-            const int rc = M_client->waitMessage(static_cast<int>(left.count()) + 1);
-            if (rc < 0) {
-                return false;  // interrupted
-            }
-            while (rc > 0 && M_client->receiveMessage() > 0) {
-                const std::string_view msg = trimNul(M_client->message());
-                if (msg == "(init l ok)" || msg == "(init r ok)") {
-                    recordMessage(M_client->message());
-                    M_client->setServerPort(M_client->messageSourcePort());
-                    M_last_message_time = clock::now();
-                    processMessage(msg);
-                    return sendCommand("(eye on)");
-                }
-                if (msg == "(error only_init_allowed_on_init_port)") {
-                    // Our init was taken but its reply lost: the server already talks to us
-                    // from our own port. Only the side is unknown, and nothing depends on it.
-                    dlog.addText(Logger::SYSTEM, "the init reply was lost; connected");
-                    M_client->setServerPort(M_client->messageSourcePort());
-                    M_last_message_time = clock::now();
-                    M_connected = true;
-                    return sendCommand("(eye on)");
-                }
-                if (msg == "(error no_such_team)") {
-                    last_refusal = std::string(msg);  // the players are not on yet
-                    continue;
-                }
-                if (msg.rfind("(error ", 0) == 0) {
-                    std::string advice;
-                    if (msg == "(error illegal_client_version)") {
-                        std::ostringstream os;
-                        os << ": the server does not speak protocol version " << M_config.version()
-                           << "; try a lower --version";
-                        advice = os.str();
-                    } else if (msg == "(error already_have_coach)") {
-                        advice = ": another online coach is connected for this team";
-                    } else if (msg == "(error connection_failed)") {
-                        advice = ": this team had a coach that left; the server takes no new one";
-                    } else if (msg == "(error illegal_command_form)") {
-                        advice = ": the server could not read the init command; check --team_name";
-                    }
-                    std::cerr << consolePrefix() << "the server refused the connection with "
-                              << printable(msg) << advice << std::endl;
-                    return false;
-                }
-                dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(msg).c_str());
-            }
+        switch (readInitAnswers(std::min(deadline, clock::now() + std::chrono::seconds(1)), wait)) {
+            case InitStep::Connected:
+                return true;
+            case InitStep::Failed:
+                return false;
+            case InitStep::SendAgain:
+                break;
         }
     }
     std::cerr << consolePrefix() << "could not connect to " << M_config.host() << ":"
               << M_config.port() << " within " << M_config.serverWaitSeconds() << " seconds"
-              << (last_refusal.empty() ? ": no answer from the server"
-                                       : ": the server knows no team \"" + M_config.teamName() +
-                                             "\" (start the players first)")
+              << (wait.no_team ? ": the server knows no team \"" + M_config.teamName() +
+                                     "\" (start the players first)"
+                               : ": no answer from the server")
               << std::endl;
     return false;
+}
+
+// The answers to one init, until `until`, or until one tells to send it again.
+CoachAgent::InitStep CoachAgent::readInitAnswers(std::chrono::steady_clock::time_point until,
+                                                 InitWait& wait) {
+    using clock = std::chrono::steady_clock;
+    while (clock::now() < until) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
+        const int rc = M_client->waitMessage(static_cast<int>(left.count()) + 1);
+        if (rc < 0) {
+            if (!BasicClient::isInterrupted()) {
+                std::cerr << consolePrefix() << M_client->lastError() << std::endl;
+            }
+            return InitStep::Failed;
+        }
+        while (rc > 0 && M_client->receiveMessage() > 0) {
+            const std::string_view msg = trimNul(M_client->message());
+            switch (classifyInitAnswer(msg)) {
+                case InitAnswer::Connected:
+                case InitAnswer::ConnectedReplyLost:
+                    wait.reply = std::string(M_client->message());
+                    wait.port = M_client->messageSourcePort();
+                    return InitStep::Connected;
+                case InitAnswer::NoTeamYet:
+                    wait.no_team = true;
+                    break;
+                case InitAnswer::Damaged:
+                    if (++wait.damaged < kMaxDamagedInits) {
+                        return InitStep::SendAgain;
+                    }
+                    reportInitRefusal(msg);
+                    return InitStep::Failed;
+                case InitAnswer::Refused:
+                    reportInitRefusal(msg);
+                    return InitStep::Failed;
+                case InitAnswer::Other:
+                    keepEarlyMessage(wait);
+                    break;
+            }
+        }
+    }
+    return InitStep::SendAgain;
+}
+
+void CoachAgent::keepEarlyMessage(InitWait& wait) {
+    const std::string_view msg = M_client->message();
+    if (wait.early_bytes + msg.size() > kMaxAssembledMessage) {
+        dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(msg).c_str());
+        return;
+    }
+    wait.early_bytes += msg.size();
+    wait.early.push_back(EarlyMessage{M_client->messageSourcePort(), std::string(msg)});
+}
+
+void CoachAgent::reportInitRefusal(std::string_view msg) {
+    std::ostringstream advice;
+    for (const InitRefusal& r : kInitRefusals) {
+        if (msg == r.reply) {
+            advice << ": " << r.advice;
+            if (r.after_version) {
+                advice << M_config.version() << r.after_version;
+            }
+        }
+    }
+    std::cerr << consolePrefix() << "the server refused the connection with " << printable(msg)
+              << advice.str() << std::endl;
+}
+
+// The server talks from `wait.port` from now on: the init reply (when it came) is taken in
+// first, then whatever came from that port before it, in order; the rest was not the
+// server's.
+void CoachAgent::connect(const InitWait& wait) {
+    M_client->setServerPort(wait.port);
+    M_last_message_time = std::chrono::steady_clock::now();
+    recordMessage(wait.reply);
+    if (classifyInitAnswer(trimNul(wait.reply)) == InitAnswer::Connected) {
+        processMessage(wait.reply);
+    } else {
+        dlog.addText(Logger::SYSTEM, "the init reply was lost; connected");
+        markConnected();
+    }
+    for (const EarlyMessage& m : wait.early) {
+        if (m.port != wait.port) {
+            dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(m.text).c_str());
+            continue;
+        }
+        recordMessage(m.text);
+        takeDatagram(m.text);
+    }
+    sendEyeOn();
+}
+
+void CoachAgent::markConnected() {
+    if (!M_connected) {
+        M_connected = true;
+        M_world.noteConnected();
+    }
+}
+
+void CoachAgent::sendEyeOn() {
+    M_eye_sent_time = std::chrono::steady_clock::now();
+    sendCommand("(eye on)");
+}
+
+// The eye starts off, so no view comes until "(eye on)" has arrived: it is sent again while
+// none does. A copy changes nothing on the server.
+void CoachAgent::checkEye() {
+    if (!M_connected || M_world.seeGlobalCount() > 0 || !M_client ||
+        M_client->mode() != BasicClient::Mode::Online) {
+        return;
+    }
+    if (std::chrono::steady_clock::now() - M_eye_sent_time >= kEyeRetry) {
+        dlog.addText(Logger::SYSTEM, "no view yet: (eye on) again");
+        sendEyeOn();
+    }
 }
 
 bool CoachAgent::handleStartOffline() {
@@ -278,6 +416,7 @@ void CoachAgent::handleMessage() {
     // Datagrams from elsewhere keep the loop from ever timing out: the server's silence is
     // measured here too.
     checkSilence();
+    checkEye();
 }
 
 void CoachAgent::takeDatagram(std::string_view datagram) {
@@ -321,6 +460,7 @@ bool CoachAgent::handleMessageOffline() {
 
 void CoachAgent::handleTimeout(int, int) {
     checkSilence();
+    checkEye();
 }
 
 void CoachAgent::checkSilence() {
@@ -349,6 +489,7 @@ void CoachAgent::act() {
     }
     M_action_pending = false;
     M_tiles_this_cycle = 0;
+    resendUnansweredRequests();
     actionImpl();
     M_debug_client.flush(M_world.time());
 }
@@ -379,14 +520,30 @@ void CoachAgent::interpretMessage(std::string_view raw) {
     } else if (head == "ok" || head == "warning" || head == "error") {
         parseReply(r, head);
     } else if (head == "server_param") {
-        ServerParam::instance().parse(message);
+        // A list damaged on the way keeps defaults in place of what it lost: not trusted.
+        bool whole = false;
+        if (ServerParam::instance().parse(message, &whole) && whole) {
+            M_world.noteServerParam();
+        }
         PlayerTypeSet::instance().resetDefaultType();
         handleServerParam();
     } else if (head == "player_param") {
-        PlayerParam::instance().parse(message);
+        bool whole = false;
+        if (PlayerParam::instance().parse(message, &whole) && whole) {
+            M_world.notePlayerParam();
+        }
         handlePlayerParam();
     } else if (head == "player_type") {
-        PlayerTypeSet::instance().parse(message);
+        // A type damaged on the way would pass for what the server sent: a type missing is
+        // better than a type wrong.
+        PlayerType type;
+        bool whole = false;
+        if (type.parse(message, &whole) && whole) {
+            PlayerTypeSet::instance().insert(type);
+        } else {
+            dlog.addText(Logger::SYSTEM, "dropped a damaged player type: %s",
+                         printable(message).c_str());
+        }
         handlePlayerType();
     } else if (head == "init") {
         parseInitReply(message);
@@ -406,7 +563,7 @@ void CoachAgent::parseInitReply(std::string_view message) {
         dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
         return;
     }
-    M_connected = true;
+    markConnected();
 }
 
 void CoachAgent::handleSeeGlobal(SExpReader& r) {
@@ -422,6 +579,12 @@ void CoachAgent::handleSeeGlobal(SExpReader& r) {
     dlog.setTime(M_world.time());
     M_stamina_log.writeView(M_world);
     M_action_pending = true;
+    if (M_freeform.awaiting && ++M_freeform.views > kViewsToAnswer) {
+        M_freeform.awaiting = false;
+        M_freeform.lost = true;
+        std::cout << consolePrefix() << M_world.time() << " no answer: freeform " << M_freeform.text
+                  << std::endl;
+    }
 }
 
 void CoachAgent::parseHear(SExpReader& r) {
@@ -535,11 +698,16 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
         int y = 0;
         if (r.integer(x) && r.integer(y) && r.close() && r.atEnd()) {
             M_team_graphic_ok_set.insert(TeamGraphic::Index(x, y));
+            M_world.noteTileAccepted();
         } else {
             dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
         }
     } else if (what == "say") {
-        M_world.noteFreeformAccepted();
+        // A copy of the reply, or one to a message already taken for accepted, counts nothing.
+        if (M_freeform.awaiting || M_freeform.lost) {
+            M_freeform = FreeformState{M_freeform.text};
+            M_world.noteFreeformAccepted();
+        }
     } else {
         dlog.addText(Logger::SYSTEM, "%s", printable(message).c_str());
     }
@@ -548,19 +716,48 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
 void CoachAgent::handleWarningOrError(std::string_view kind, std::string_view what) {
     const std::string text = "(" + std::string(kind) + " " + printable(what) + ")";
     dlog.addText(Logger::SYSTEM, "server: %s", text.c_str());
-    for (std::string_view refusal : kChangeRefusals) {
-        if (what == refusal) {
-            M_world.notePlayerTypeRefused();
-            break;
+    if (isOneOf(what, kChangeRefusals)) {
+        if (const auto refused = M_world.notePlayerTypeRefused(what)) {
+            std::cout << consolePrefix() << M_world.time() << " refused: change player "
+                      << refused->unum << " to type " << refused->type << " " << text << std::endl;
         }
-    }
-    if (what == "said_too_many_freeform_messages") {
-        M_world.noteFreeformQuotaSpent();
+    } else if (isOneOf(what, kFreeformRefusals)) {
+        noteFreeformRefused(what, text);
+    } else if (what == "only_before_kick_off") {
+        M_world.noteTileRefused();
     }
     if (what == "compression_unsupported") {
         return;
     }
     std::cerr << consolePrefix() << M_world.time() << " the server replied " << text << std::endl;
+}
+
+void CoachAgent::noteFreeformRefused(std::string_view what, const std::string& text) {
+    if (what == "cannot_say_freeform_while_playon") {
+        M_world.notePlayOn();
+    } else if (what == "said_too_many_freeform_messages") {
+        M_world.noteFreeformQuotaSpent();
+    }
+    if (!M_freeform.awaiting) {
+        return;  // a copy of the refusal
+    }
+    M_freeform.awaiting = false;
+    M_freeform.lost = true;
+    std::cout << consolePrefix() << M_world.time() << " refused: freeform " << M_freeform.text
+              << " " << text << std::endl;
+}
+
+// A request whose answer is lost is sent again while that is still right and harmless (the
+// world model says which); the first line on standard output announced it already.
+void CoachAgent::resendUnansweredRequests() {
+    for (const GlobalWorldModel::TypeChange& c : M_world.takeRequestsToResend()) {
+        const std::string command =
+            "(change_player_type " + std::to_string(c.unum) + " " + std::to_string(c.type) + ")";
+        if (sendCommand(command)) {
+            std::cout << consolePrefix() << M_world.time() << " no answer: change player " << c.unum
+                      << " to type " << c.type << "; sent again" << std::endl;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -607,12 +804,21 @@ bool CoachAgent::doSayFreeform(const std::string& text) {
                      printable(text).c_str());
         return false;
     }
-    return sendCommand("(say (freeform \"" + text + "\"))");
+    if (!sendCommand("(say (freeform \"" + text + "\"))")) {
+        return false;
+    }
+    M_freeform = FreeformState{text};
+    M_freeform.awaiting = true;
+    return true;
 }
 
 bool CoachAgent::doTeamGraphic(int x, int y, const TeamGraphic& graphic) {
-    if (!M_config.useTeamGraphic() || M_world.gameMode().type() != GameMode::BeforeKickOff ||
-        x < 0 || x >= 32 || y < 0 || y >= 8 || M_tiles_this_cycle >= kTilesPerCycle) {
+    // While the play mode is unknown, one tile a cycle tells whether it is before_kick_off.
+    const int budget = M_world.canSendTeamGraphic()    ? kTilesPerCycle
+                       : M_world.canProbeTeamGraphic() ? 1
+                                                       : 0;
+    if (!M_config.useTeamGraphic() || x < 0 || x >= 32 || y < 0 || y >= 8 ||
+        M_tiles_this_cycle >= budget) {
         return false;
     }
     const std::string tile = graphic.tileText(x, y);

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rcsc {
 
@@ -85,19 +86,50 @@ class CoachAgent : public SoccerAgent {
     virtual void handlePlayerParam() {}
     virtual void handlePlayerType() {}
 
-    // "(change_player_type U T)" for our player `unum`.
+    // "(change_player_type U T)" for our player `unum`. The world model takes it as done at
+    // once; the server's answer confirms or undoes it, and a request left without an answer
+    // is sent again while that is harmless. A refusal is written on standard output.
     bool doChangePlayerType(int unum, int type);
     // "(say (freeform "TEXT"))". False, nothing sent, for a text the server would refuse: an
     // empty one, a character it does not take, or more than say_coach_msg_size characters.
+    // A refusal, or no answer within a few views, is written on standard output and makes
+    // isFreeformLost() true until the next message is sent.
     bool doSayFreeform(const std::string& text);
-    // One tile of `graphic`. False, nothing sent, when the play mode is not before_kick_off,
-    // the team graphic is switched off, (x, y) lies outside the 32 x 8 tiles of a logo, the
-    // graphic has no such tile, or this cycle's kTilesPerCycle are spent.
+    bool isFreeformLost() const { return M_freeform.lost; }
+    // One tile of `graphic`. False, nothing sent, when the play mode is not known to be
+    // before_kick_off (while it is unknown, one tile a cycle may tell), the team graphic is
+    // switched off, (x, y) lies outside the 32 x 8 tiles of a logo, the graphic has no such
+    // tile, or this cycle's kTilesPerCycle are spent.
     bool doTeamGraphic(int x, int y, const TeamGraphic& graphic);
 
     GlobalWorldModel& mutableWorld() { return M_world; }
 
   private:
+    // Start: the answers to an init, and what arrives before the one that connects.
+    enum class InitAnswer { Connected, ConnectedReplyLost, NoTeamYet, Damaged, Refused, Other };
+    struct EarlyMessage {
+        int port;
+        std::string text;
+    };
+    struct InitWait {
+        std::string reply;  // the answer that connected
+        int port = 0;       // the server's port from now on
+        std::vector<EarlyMessage> early;
+        std::size_t early_bytes = 0;
+        int damaged = 0;       // inits the server could not read
+        bool no_team = false;  // the server knows no team of our name (yet)
+    };
+    enum class InitStep { Connected, Failed, SendAgain };
+    static InitAnswer classifyInitAnswer(std::string_view msg);
+    bool waitForInitReply(const std::string& init, InitWait& wait);
+    InitStep readInitAnswers(std::chrono::steady_clock::time_point until, InitWait& wait);
+    void keepEarlyMessage(InitWait& wait);
+    void reportInitRefusal(std::string_view msg);
+    void connect(const InitWait& wait);
+    void markConnected();
+    void sendEyeOn();
+    void checkEye();
+
     // One received datagram: a whole message, or a piece of one the server split.
     void takeDatagram(std::string_view datagram);
     // One whole message into the world model; a new view leaves an action pending.
@@ -112,6 +144,8 @@ class CoachAgent : public SoccerAgent {
     void parseInitReply(std::string_view message);
     void handleSeeGlobal(SExpReader& r);
     void handleWarningOrError(std::string_view kind, std::string_view what);
+    void noteFreeformRefused(std::string_view what, const std::string& text);
+    void resendUnansweredRequests();
     void recordMessage(std::string_view message);
     // Ends the loop once the server has been silent for --server_wait_seconds, whatever
     // else has arrived meanwhile.
@@ -125,6 +159,18 @@ class CoachAgent : public SoccerAgent {
     SayMessageDispatcher M_say_dispatcher;
     std::set<TeamGraphic::Index> M_team_graphic_ok_set;
     int M_tiles_this_cycle = 0;
+    // The last freeform message and what became of it.
+    struct FreeformState {
+        std::string text;
+        bool awaiting = false;  // sent, no answer yet
+        int views = 0;          // views since it was sent
+        bool lost = false;      // refused, or no answer came
+    };
+    FreeformState M_freeform;
+    // The server answers a command before its next view; after this many views without an
+    // answer, the command or its answer was lost.
+    static constexpr int kViewsToAnswer = 3;
+    std::chrono::steady_clock::time_point M_eye_sent_time;
     bool M_action_pending = false;
     bool M_connected = false;
     bool M_finalized = false;

@@ -39,6 +39,7 @@ class RecordingCoach : public CoachAgent {
     }
     using CoachAgent::doChangePlayerType;
     using CoachAgent::doSayFreeform;
+    using CoachAgent::isFreeformLost;
     using CoachAgent::doTeamGraphic;
 
   protected:
@@ -259,6 +260,64 @@ TEST_F(CommandTest, FreeformTextsTheServerWouldRefuseAreNotSent) {
     EXPECT_EQ(h.takeSent().size(), 1u);
 }
 
+// What became of the last freeform message: refused, or no answer within three views,
+// and it is lost (written on standard output, where the coach wrote it sent); accepted, and
+// it counts once against the quota, however many copies of the reply come.
+TEST_F(CommandTest, AFreeformMessageRefusedOrUnansweredIsLost) {
+    RecordingCoach& c = h.coach();
+    view(0);
+    ASSERT_TRUE(c.doSayFreeform("(player_types (1 0))"));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    h.feed("(error cannot_say_freeform_while_playon)");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Us coach: [0, 0] refused: freeform (player_types (1 0)) "
+              "(error cannot_say_freeform_while_playon)\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(c.isFreeformLost());
+    EXPECT_EQ(c.world().gameMode().type(), GameMode::PlayOn);  // the refusal tells
+
+    h.feed("(hear 0 referee kick_in_l)");
+    ASSERT_TRUE(c.doSayFreeform("(player_types (1 2))"));
+    EXPECT_FALSE(c.isFreeformLost());
+    h.feed("(ok say)");
+    h.feed("(ok say)");  // a copy
+    EXPECT_EQ(c.world().freeformSendCount(), 1);
+
+    ASSERT_TRUE(c.doSayFreeform("(player_types (1 3))"));
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i <= 4; ++i) {
+        view(i);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Us coach: [4, 0] no answer: freeform (player_types (1 3))\n");
+    EXPECT_TRUE(c.isFreeformLost());
+    h.feed("(ok say)");  // late after all
+    EXPECT_FALSE(c.isFreeformLost());
+    EXPECT_EQ(c.world().freeformSendCount(), 2);
+}
+
+// A change the server refuses is written as refused on standard output, under the line that
+// announced it, and undone.
+TEST_F(CommandTest, ARefusedChangeIsWrittenAsRefused) {
+    RecordingCoach& c = h.coach();
+    view(0);
+    h.feed("(hear 0 referee kick_off_l)");
+    view(1);
+    h.feed("(hear 1 referee kick_in_l)");
+    ASSERT_TRUE(c.doChangePlayerType(1, 12));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    h.feed("(warning cannot_sub_while_playon)");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Us coach: [1, 0] refused: change player 1 to type 12 "
+              "(warning cannot_sub_while_playon)\n");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the server replied"),
+              std::string::npos);
+    EXPECT_EQ(c.world().ourSubstituteCount(), 0);
+    EXPECT_EQ(c.world().gameMode().type(), GameMode::PlayOn);
+}
+
 TEST_F(CommandTest, TilesOnlyBeforeKickOffWithinTheBudget) {
     RecordingCoach& c = h.coach();
     TeamGraphic graphic;
@@ -268,6 +327,7 @@ TEST_F(CommandTest, TilesOnlyBeforeKickOffWithinTheBudget) {
                          "................"};
     ASSERT_TRUE(graphic.createXpmTiles(xpm));
     view(0);
+    view(0);                                        // the clock stands at 0: before kick-off
     EXPECT_FALSE(c.doTeamGraphic(2, 0, graphic));   // no such tile
     EXPECT_FALSE(c.doTeamGraphic(32, 0, graphic));  // outside the logo
     EXPECT_FALSE(c.doTeamGraphic(0, -1, graphic));

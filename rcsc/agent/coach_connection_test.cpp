@@ -2,6 +2,9 @@
 
 #include <rcsc/agent/coach_agent.h>
 #include <rcsc/net/basic_client.h>
+#include <rcsc/param/player_param.h>
+#include <rcsc/param/player_type_set.h>
+#include <rcsc/param/server_param.h>
 
 #include "tests/support/fixtures.h"
 #include "tests/support/serverless_coach.h"
@@ -114,28 +117,82 @@ TEST(CoachConnection, ScriptedServerOnLoopback) {
     EXPECT_EQ(client.serverPort(), reply_port.port());
 }
 
-// The first init was taken but its reply lost: the retry reaches a server that already
-// talks to the coach from its own port and says so; the coach carries on from there.
-TEST(CoachConnection, LostInitReply) {
+// The first init was taken but its reply lost: the server already talks to the coach from
+// its own port, the parameters and a player type among it. The retry gets the answer that
+// the coach is connected; what came from that port before it counts, and so does nothing
+// from elsewhere. Then the (eye on) is lost: it goes again until a view comes.
+TEST(CoachConnection, LostInitReplyAndEyeOn) {
     testsupport::resetParams();
     Socket init_port;
     Socket reply_port;
-    std::string eye;
+    Socket stranger;
+    std::vector<std::string> eyes;
     std::thread server([&] {
         init_port.receive(5000);
         const sockaddr_in coach = init_port.peer();  // (init l ok) lost on the way
-        init_port.receive(3000);                     // the retry
+        reply_port.sendTo(coach, "(server_param (stamina_max 7000))");
+        reply_port.sendTo(coach, "(player_param (player_types 3))");
+        reply_port.sendTo(coach,
+                          "(player_type (id 2)(player_speed_max 1.05)(stamina_inc_max 45)"
+                          "(player_decay 0.45)(inertia_moment 5)(dash_power_rate 0.006)"
+                          "(player_size 0.3)(kickable_margin 0.7)(kick_rand 0.1)"
+                          "(extra_stamina 50)(effort_max 1)(effort_min 0.6))");
+        stranger.sendTo(coach, "(server_param (stamina_max 1))");
+        init_port.receive(3000);  // the retry
         reply_port.sendTo(coach, "(error only_init_allowed_on_init_port)");
-        eye = reply_port.receive(2000);
+        eyes.push_back(reply_port.receive(2000));  // lost
+        eyes.push_back(reply_port.receive(2000));
+        reply_port.sendTo(coach, "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))");
+        eyes.push_back(reply_port.receive(1000));  // nothing more
     });
     QuietCoach coach;
     BasicClient client;
     const std::string port = std::to_string(init_port.port());
-    const char* argv[] = {"coach", "--host", "127.0.0.1", "--port", port.c_str()};
-    EXPECT_TRUE(coach.init(&client, 5, argv));
+    const char* argv[] = {
+        "coach", "--host", "127.0.0.1", "--port", port.c_str(), "--server_wait_seconds", "1.5"};
+    EXPECT_TRUE(coach.init(&client, 7, argv));
+    client.run(&coach);
     server.join();
-    EXPECT_EQ(eye, nul("(eye on)"));
     EXPECT_EQ(client.serverPort(), reply_port.port());
+    EXPECT_EQ(ServerParam::i().staminaMax(), 7000);
+    EXPECT_EQ(PlayerParam::i().playerTypes(), 3);
+    ASSERT_NE(PlayerTypeSet::i().get(2), nullptr);
+    EXPECT_EQ(PlayerTypeSet::i().get(2)->playerDecay(), 0.45);
+    EXPECT_EQ(eyes, (std::vector<std::string>{nul("(eye on)"), nul("(eye on)"), ""}));
+    EXPECT_EQ(coach.actions, (std::vector<GameTime>{GameTime(0, 0)}));
+}
+
+// An init the server could not read was damaged on the way (the coach sends it well-formed):
+// it goes again at once, a few times, before the start is given up.
+TEST(CoachConnection, DamagedInitIsSentAgain) {
+    for (const int damaged : {2, 3}) {
+        SCOPED_TRACE(damaged);
+        testsupport::resetParams();
+        Socket init_port;
+        Socket reply_port;
+        int inits = 0;
+        std::thread server([&] {
+            for (int i = 0; i < damaged; ++i) {
+                inits += !init_port.receive(2000).empty();
+                init_port.sendTo(init_port.peer(), "(error illegal_command_form)");
+            }
+            if (!init_port.receive(damaged < 3 ? 2000 : 300).empty()) {
+                ++inits;
+                reply_port.sendTo(init_port.peer(), "(init l ok)");
+            }
+        });
+        QuietCoach coach;
+        BasicClient client;
+        const std::string port = std::to_string(init_port.port());
+        const char* argv[] = {"coach", "--host", "127.0.0.1", "--port", port.c_str()};
+        ::testing::internal::CaptureStderr();
+        const bool started = coach.init(&client, 5, argv);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        server.join();
+        EXPECT_EQ(started, damaged < 3);
+        EXPECT_EQ(inits, damaged < 3 ? damaged + 1 : 3);
+        EXPECT_EQ(err.find("check --team_name") != std::string::npos, damaged == 3) << err;
+    }
 }
 
 // A coach held up while three views arrive acts once, on the newest, after reading all

@@ -15,6 +15,11 @@ namespace {
 
 // An unanswered change request older than this is taken as accepted: its reply was lost.
 constexpr long kPendingChangeLifetime = 50;
+// The server answers a command at once, before its next view: a request without an answer
+// after this many views has lost its answer, or was lost itself.
+constexpr int kViewsToAnswer = 3;
+// Times a request is sent in all, the first included.
+constexpr int kMaxAttempts = 3;
 
 bool validUnum(int unum) {
     return unum >= 1 && unum <= MAX_PLAYER;
@@ -90,17 +95,31 @@ void GlobalWorldModel::setTheirPlayerTypeId(int unum, int type) {
     }
 }
 
+void GlobalWorldModel::noteConnected() {
+    M_analyzer.setParametersReceived(false, false);
+}
+
+void GlobalWorldModel::noteServerParam() {
+    M_analyzer.setParametersReceived(true, M_analyzer.playerParamReceived());
+}
+
+void GlobalWorldModel::notePlayerParam() {
+    M_analyzer.setParametersReceived(M_analyzer.serverParamReceived(), true);
+}
+
 bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
     if (M_seen_view && view.time < M_time.cycle()) {
         dlog.addText(Logger::WORLD, "world: dropped a see_global of cycle %ld, older than %ld",
                      view.time, M_time.cycle());
         return false;
     }
-    if (M_seen_view && view.time == M_time.cycle()) {
+    const bool same_cycle = M_seen_view && view.time == M_time.cycle();
+    if (same_cycle) {
         M_time.assign(view.time, M_time.stopped() + 1);
     } else {
         M_time.assign(view.time, 0);
     }
+    updateModeFromClock(view, same_cycle);
     M_seen_view = true;
     ++M_see_global_count;
 
@@ -119,6 +138,9 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
     while (!M_pending.empty() &&
            cyclesBetween(M_pending.front().cycle, M_time.cycle()) > kPendingChangeLifetime) {
         M_pending.pop_front();
+    }
+    for (PendingChange& c : M_pending) {
+        ++c.views;
     }
 
     M_ball_pos = view.ball_pos;
@@ -197,6 +219,57 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     }
 }
 
+// The clock against the mode believed: it never stands in play_on (a view of the same
+// cycle with nothing moved is taken for a copy of the last one); it never passes the cycle
+// the referee stamped on before_kick_off or time_over, and in the frozen modes after a goal
+// or a foul it passes it by one at most (a fault found in a step's movement carries the
+// cycle before it). Otherwise a referee message was lost. A clock standing at 0 is
+// before_kick_off.
+void GlobalWorldModel::updateModeFromClock(const SeeGlobalMessage& view, bool same_cycle) {
+    M_stoppage_seen = same_cycle && !isSameScene(view);
+    if (!M_mode_known) {
+        if (same_cycle && view.time == 0 && M_game_mode.type() == GameMode::BeforeKickOff) {
+            setModeKnown(0);
+        }
+        return;
+    }
+    const GameMode::Type type = M_game_mode.type();
+    const bool never_moves = type == GameMode::BeforeKickOff || type == GameMode::TimeOver;
+    const bool moved_too_far = M_seen_view && !same_cycle && M_game_mode.isFrozenMode() &&
+                               cyclesBetween(M_mode_cycle, view.time) > (never_moves ? 0 : 1);
+    if ((same_cycle && M_stoppage_seen && type == GameMode::PlayOn) || moved_too_far) {
+        dlog.addText(Logger::WORLD, "world: the clock contradicts the play mode %s; unknown",
+                     M_game_mode.toString().c_str());
+        setModeUnknown();
+    }
+}
+
+bool GlobalWorldModel::isSameScene(const SeeGlobalMessage& view) const {
+    if (view.ball_pos != M_ball_pos || view.ball_vel != M_ball_vel) {
+        return false;
+    }
+    for (std::size_t i = 0; i < view.player_count; ++i) {
+        const SeenPlayer& seen = view.players[i];
+        const GlobalPlayerObject& known =
+            (seen.team == M_our_team_name ? M_our_players : M_their_players)[seen.unum - 1];
+        if (seen.pos != known.pos() || seen.vel != known.vel()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GlobalWorldModel::setModeKnown(long since) {
+    M_mode_known = true;
+    M_mode_cycle = since;
+    M_tile_probe_refused = false;
+}
+
+void GlobalWorldModel::setModeUnknown() {
+    M_mode_known = false;
+    M_tile_probe_refused = false;
+}
+
 void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle) {
     const GameMode::Event event = M_game_mode.update(message);
     switch (event) {
@@ -209,8 +282,10 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
                          static_cast<int>(message.size()), message.data());
             return;
     }
+    setModeKnown(cycle);
     if (M_game_mode.type() == GameMode::PlayOn) {
         M_last_play_on_start = cycle;
+        M_play_on_start_known = true;
         return;
     }
     const ServerParam& sp = ServerParam::i();
@@ -232,6 +307,9 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
     if (starts_normal_half) {
         for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
             resetPlayerState(unum);
+            if (M_audio_memory) {
+                M_audio_memory->clearPlayer(unum);
+            }
         }
         M_stamina.refreshAll();
     }
@@ -239,6 +317,11 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
 
 void GlobalWorldModel::handleFirstKickOff() {
     M_kicked_off = true;
+    // Requests from before kick-off are settled by the server's typing at kick-off: a player
+    // keeps the type it was changed to, and its notice tells the type of one that was not.
+    M_pending.erase(std::remove_if(M_pending.begin(), M_pending.end(),
+                                   [](const PendingChange& c) { return !c.counted; }),
+                    M_pending.end());
     const ServerParam& sp = ServerParam::i();
     const PlayerParam& pp = PlayerParam::i();
     M_used.assign(std::max(pp.playerTypes(), 0), 0);
@@ -256,14 +339,13 @@ void GlobalWorldModel::handleFirstKickOff() {
     }
 }
 
+// A player refreshed by the server: what it said until now is stale (older than
+// reset_time), and so are the stamina reports counted.
 void GlobalWorldModel::resetPlayerState(int unum) {
     OurPlayerState& s = M_our_state[unum - 1];
     s.last_stamina_report = GameTime(-1, 0);
     s.low_stamina_reports = 0;
     s.reset_time = M_time;
-    if (M_audio_memory) {
-        M_audio_memory->clearPlayer(unum);
-    }
     M_our_players[unum - 1].setReportedState(false, ServerParam::i().staminaMax(),
                                              ServerParam::i().recoverInit());
 }
@@ -288,7 +370,7 @@ void GlobalWorldModel::updateOurPlayerType(int unum, int type) {
         return;
     }
     for (auto it = M_pending.begin(); it != M_pending.end(); ++it) {
-        if (it->unum == unum && it->type == type) {
+        if (it->change.unum == unum && it->change.type == type) {
             M_pending.erase(it);  // applied when it was asked for
             return;
         }
@@ -328,38 +410,155 @@ void GlobalWorldModel::updateGoalie(SideID side, int unum) {
 }
 
 void GlobalWorldModel::notePlayerTypeRequest(int unum, int type) {
+    PendingChange c{TypeChange{unum, type}, OurPlayerState(), false, M_time.cycle()};
     if (!validUnum(unum) || type < 0) {
         // The server will refuse it; keep its place among the unanswered requests.
-        M_pending.push_back(PendingChange{0, type, 0, false, false, M_time.cycle()});
+        c.change.unum = 0;
+        M_pending.push_back(c);
         return;
     }
-    const OurPlayerState& s = M_our_state[unum - 1];
-    const bool counted = M_time.cycle() > 0;
-    M_pending.push_back(PendingChange{unum, type, s.type, s.typed, counted, M_time.cycle()});
-    applyOurChange(unum, type, counted);
+    c.old_state = M_our_state[unum - 1];
+    c.counted = M_time.cycle() > 0;
+    M_pending.push_back(c);
+    applyOurChange(unum, type, c.counted);
 }
 
-void GlobalWorldModel::notePlayerTypeRefused() {
+std::optional<GlobalWorldModel::TypeChange> GlobalWorldModel::notePlayerTypeRefused(
+    std::string_view reason) {
     if (M_pending.empty()) {
-        return;
+        return std::nullopt;
     }
     const PendingChange c = M_pending.front();
     M_pending.pop_front();
-    if (c.unum == 0) {
-        return;
+    // A copy sent after kick-off of a change that was applied is refused (the type is used,
+    // or that change took the last substitution), and nothing else refuses it so, since the
+    // type was free when asked for and only our own requests use our tallies: the request
+    // stands.
+    if (c.attempts > 1 && c.counted &&
+        (reason == "no_left_of_that_type" ||
+         (reason == "no_subs_left" && M_our_substitute_count == PlayerParam::i().subsMax()))) {
+        return std::nullopt;
     }
-    OurPlayerState& s = M_our_state[c.unum - 1];
-    s.type = c.old_type;
-    s.typed = c.old_typed;
-    M_our_players[c.unum - 1].setType(c.old_type);
+    if (c.change.unum != 0) {
+        undoChange(c);
+    }
+    learnFromRefusal(reason, c.change.type);
+    return c.change;
+}
+
+void GlobalWorldModel::undoChange(const PendingChange& c) {
+    const int unum = c.change.unum;
+    M_our_state[unum - 1] = c.old_state;
+    GlobalPlayerObject& p = M_our_players[unum - 1];
+    p.setType(c.old_state.type);
     // The player was taken as refreshed when the change was asked for: it was not.
-    M_stamina.forgetPlayer(0, c.unum);
+    M_stamina.forgetPlayer(0, unum);
     if (c.counted) {
         --M_our_substitute_count;
-        if (c.type < static_cast<int>(M_used.size())) {
-            --M_used[c.type];
+        if (c.change.type < static_cast<int>(M_used.size())) {
+            --M_used[c.change.type];
         }
     }
+    // What the player said since the request counts again.
+    if (M_audio_memory) {
+        refreshTeammate(p, M_our_state[unum - 1]);
+    }
+}
+
+// The refusals whose reason shows a belief of ours wrong (the others follow from rules the
+// coach already applies, or from requests it never makes).
+void GlobalWorldModel::learnFromRefusal(std::string_view reason, int type) {
+    const PlayerParam& pp = PlayerParam::i();
+    const bool known_type = type >= 0 && type < OpponentTypeAnalyzer::kMaxTypes;
+    if (reason == "cannot_sub_while_playon") {
+        notePlayOn();
+    } else if (reason == "no_subs_left") {
+        M_our_substitute_count = std::max(M_our_substitute_count, pp.subsMax());
+    } else if (reason == "cannot_sub_while_penalty_shootouts") {
+        M_changes_over = true;
+    } else if (reason == "no_left_of_that_type" && known_type) {
+        // A notice of the server's typing at kick-off was lost: the type is used up.
+        if (static_cast<int>(M_used.size()) <= type) {
+            M_used.resize(static_cast<std::size_t>(type) + 1, 0);
+        }
+        M_used[type] = std::max({M_used[type], pp.ptMax(), 1});
+    } else if ((reason == "max_of_that_type_on_field" || reason == "out_of_range_player_type") &&
+               known_type) {
+        // Another of our players has it (its notice was lost), or the server has no such type.
+        if (static_cast<int>(M_blocked.size()) <= type) {
+            M_blocked.resize(static_cast<std::size_t>(type) + 1, false);
+        }
+        M_blocked[type] = true;
+    }
+}
+
+bool GlobalWorldModel::isBlocked(int type) const {
+    return type >= 0 && type < static_cast<int>(M_blocked.size()) && M_blocked[type];
+}
+
+// Whether the server takes a change now, as far as the play mode goes.
+bool GlobalWorldModel::isChangeAcceptedNow() const {
+    if (M_time.cycle() == 0) {
+        return true;
+    }
+    if (!M_mode_known) {
+        return M_stoppage_seen;
+    }
+    return M_game_mode.type() != GameMode::PlayOn && !M_game_mode.isPenaltyKickMode();
+}
+
+// A request whose answer was lost may have been applied; sent again, it must change nothing
+// then. Before kick-off the server takes a change to the type the player already has (rule
+// 7 spares the player itself) and counts nothing. After kick-off, with pt_max 1 and a type
+// that is not exempt, it refuses it (no_left_of_that_type: the type has been used), and
+// that refusal tells that the first one was applied. With a larger pt_max, or the default
+// type when it may be given many times, a copy would cost another substitution: such a
+// request is not sent again, and is taken as applied.
+bool GlobalWorldModel::isHarmlessToResend(const PendingChange& c) const {
+    if (!c.counted) {
+        return !M_kicked_off && M_time.cycle() == 0;
+    }
+    return PlayerParam::i().ptMax() == 1 && !isExempt(c.change.type);
+}
+
+std::vector<GlobalWorldModel::TypeChange> GlobalWorldModel::takeRequestsToResend() {
+    std::vector<TypeChange> out;
+    if (!isChangeAcceptedNow() || M_changes_over) {
+        return out;
+    }
+    for (PendingChange& c : M_pending) {
+        if (c.change.unum != 0 && c.views >= kViewsToAnswer && c.attempts < kMaxAttempts &&
+            isHarmlessToResend(c)) {
+            c.views = 0;
+            ++c.attempts;
+            out.push_back(c.change);
+        }
+    }
+    return out;
+}
+
+void GlobalWorldModel::notePlayOn() {
+    if (M_mode_known && M_game_mode.type() == GameMode::PlayOn) {
+        return;
+    }
+    // When play started is unknown, and with it the windows for freeform messages.
+    M_game_mode.update("play_on");
+    M_play_on_start_known = false;
+    setModeKnown(M_time.cycle());
+}
+
+void GlobalWorldModel::noteTileAccepted() {
+    if (!M_mode_known) {
+        M_game_mode.update("before_kick_off");
+        setModeKnown(M_time.cycle());
+    }
+}
+
+void GlobalWorldModel::noteTileRefused() {
+    if (M_mode_known && M_game_mode.type() == GameMode::BeforeKickOff) {
+        setModeUnknown();
+    }
+    M_tile_probe_refused = true;
 }
 
 void GlobalWorldModel::noteFreeformAccepted() {
@@ -394,11 +593,17 @@ std::vector<int> GlobalWorldModel::availablePlayerTypeId() const {
     // shoot-out follows) the server refuses every change.
     const long all_time = static_cast<long>(sp.actualHalfTime()) * sp.nrNormalHalfs() +
                           static_cast<long>(sp.actualExtraHalfTime()) * sp.nrExtraHalfs();
-    if (sp.halfTime() >= 0 && M_time.cycle() >= all_time && M_kicked_off) {
+    if ((sp.halfTime() >= 0 && M_time.cycle() >= all_time && M_kicked_off) || M_changes_over) {
         return ids;
+    }
+    if (M_time.cycle() > 0 && !M_mode_known && !M_stoppage_seen) {
+        return ids;  // play may be going on
     }
     // The default type exists on every server, whatever player_types says.
     for (int type = 0; type < std::max(pp.playerTypes(), 1); ++type) {
+        if (isBlocked(type)) {
+            continue;
+        }
         if (isExempt(type)) {
             ids.push_back(type);
             continue;
@@ -421,8 +626,14 @@ bool GlobalWorldModel::canSendFreeform() const {
     if (max >= 0 && M_freeform_send_count >= freeformQuota(max, M_freeform_extensions)) {
         return false;
     }
+    if (!M_mode_known) {
+        return M_time.cycle() == 0 || M_stoppage_seen;
+    }
     if (M_game_mode.type() != GameMode::PlayOn) {
         return true;
+    }
+    if (!M_play_on_start_known) {
+        return false;
     }
     const long d = cyclesBetween(M_last_play_on_start, M_time.cycle());
     const long wait = sp.freeformWaitPeriod();
@@ -430,6 +641,14 @@ bool GlobalWorldModel::canSendFreeform() const {
         return false;
     }
     return wait <= 0 || d % wait < sp.freeformSendPeriod();
+}
+
+bool GlobalWorldModel::canSendTeamGraphic() const {
+    return M_mode_known && M_game_mode.type() == GameMode::BeforeKickOff;
+}
+
+bool GlobalWorldModel::canProbeTeamGraphic() const {
+    return !M_mode_known && !M_tile_probe_refused && (M_time.cycle() == 0 || M_time.stopped() > 0);
 }
 
 void GlobalWorldModel::updatePlayerStates() {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,7 @@ struct SeeGlobalMessage;
 // - the clock: the cycle of the last see_global, and the stopped count, which grows while
 //   successive see_globals carry the same cycle and restarts when it moves (a look reply does
 //   not count); a see_global older than the current cycle (a reordered datagram) is dropped;
-// - the play mode from the referee only; before the first referee message the match is
-//   before kick-off;
+// - the play mode from the referee, and what is known of it besides (gameModeKnown());
 // - player type changes: before the first kick-off (cycle 0) a change is free and limited only
 //   by pt_max on the field; from the first kick-off on each change counts as a substitution
 //   and uses its type up for the match (pt_max times); the server's automatic typing at the
@@ -42,16 +42,21 @@ struct SeeGlobalMessage;
 //   freeform_wait_period cycles; within the match's quota, which grows once per normal time.
 //
 // Our own change requests are applied at once (notePlayerTypeRequest()) so that the next
-// decision in the same cycle sees them, confirmed by the server's notice or reply, and undone
-// if the server refuses (notePlayerTypeRefused()).
+// decision in the same cycle sees them, confirmed by the server's notice or reply, undone
+// with all they changed if the server refuses (notePlayerTypeRefused()), and sent again
+// when no answer comes and a copy is harmless (takeRequestsToResend()).
 class GlobalWorldModel {
   public:
+    struct TypeChange {
+        int unum;  // 0: a request the server refuses by its form
+        int type;
+    };
+
     GlobalWorldModel();
 
     // Configuration, before the connection.
     void setTeamName(const std::string& name) { M_our_team_name = name; }
     void setAudioMemory(const boost::shared_ptr<AudioMemory>& memory);
-    const boost::shared_ptr<AudioMemory>& audioMemory() const { return M_audio_memory; }
 
     // ---- input from the server ----
 
@@ -60,6 +65,14 @@ class GlobalWorldModel {
         M_our_side = side;
         M_stamina.setOurSide(side);
     }
+    // The coach is connected: from now on the parameter tables hold only defaults until
+    // server_param and player_param arrive (noteServerParam(), notePlayerParam()). The
+    // opponents are not analysed on defaults: nothing at all without server_param, nothing
+    // by the server's limits on types without player_param. Without this call both count
+    // as received.
+    void noteConnected();
+    void noteServerParam();
+    void notePlayerParam();
     // One see_global. False (nothing changed) when it is older than the current cycle.
     bool updateSeeGlobal(const SeeGlobalMessage& view);
     // A referee message (the text after "referee") stamped with `cycle`.
@@ -74,19 +87,41 @@ class GlobalWorldModel {
     // "(change_player_type l|r U goalie)": U is now its team's goalie.
     void updateGoalie(SideID side, int unum);
     // Our change request, sent now (one the server refuses by its form keeps its place in
-    // the queue of unanswered requests); and the server's refusal of the oldest one.
+    // the queue of unanswered requests).
     void notePlayerTypeRequest(int unum, int type);
-    void notePlayerTypeRefused();
+    // The server refused the oldest unanswered request, saying `reason` ("no_subs_left",
+    // ...): it is undone with all it changed (the player's type and refresh, the counts),
+    // and what the reason tells corrects the beliefs behind it (the play mode, the types
+    // used up or on the field, the substitutions left). The request refused, or nullopt
+    // when none was waiting (or when the refusal of a copy shows the first one applied).
+    std::optional<TypeChange> notePlayerTypeRefused(std::string_view reason);
+    // The requests that have had no answer for a few views and that it is still right and
+    // harmless to send again now; each is counted as sent once more.
+    std::vector<TypeChange> takeRequestsToResend();
     // "(ok say)" and "(error said_too_many_freeform_messages)".
     void noteFreeformAccepted();
     void noteFreeformQuotaSpent();
+    // What a reply tells of the play mode: a refusal because play goes on
+    // (cannot_sub_while_playon, cannot_say_freeform_while_playon), a tile accepted (so it
+    // is before_kick_off), a tile refused with only_before_kick_off.
+    void notePlayOn();
+    void noteTileAccepted();
+    void noteTileRefused();
     // A new say of a teammate was recorded in the audio memory: refresh stamina/recovery.
     void updatePlayerStates();
 
     // ---- what the coach reads ----
 
     const GameTime& time() const { return M_time; }
+    // The play mode as last announced (or told by a reply); before_kick_off before any.
     const GameMode& gameMode() const { return M_game_mode; }
+    // Whether gameMode() is known to hold. The server announces only changes of the play
+    // mode, so it is unknown before the first referee message (a coach may join at any
+    // time), except that a clock standing at 0 is before_kick_off; and it is unknown again
+    // when the clock contradicts it (moving in a mode that stops it, standing with the
+    // players moving while play is on: a referee message was lost), until the next referee
+    // message or a reply that tells.
+    bool gameModeKnown() const { return M_mode_known; }
     SideID ourSide() const { return M_our_side; }
     SideID theirSide() const { return static_cast<SideID>(-M_our_side); }
     const std::string& ourTeamName() const { return M_our_team_name; }
@@ -95,7 +130,6 @@ class GlobalWorldModel {
     long seeGlobalCount() const { return M_see_global_count; }
 
     const Vector2D& ballPos() const { return M_ball_pos; }
-    const Vector2D& ballVel() const { return M_ball_vel; }
 
     // The players of the last view, in uniform-number order.
     const std::vector<const GlobalPlayerObject*>& teammates() const { return M_teammates; }
@@ -111,15 +145,23 @@ class GlobalWorldModel {
     int theirPlayerTypeId(int unum) const;
 
     // The type ids the server would accept now for one of our players (its rules on types
-    // used up and on the number of players of a type on the field, and none from the end of
-    // normal and extra time on), ascending. The limit on substitutions is not applied here:
-    // see ourSubstituteCount(); nor the rule against changes in play_on.
+    // used up and on the number of players of a type on the field, what its refusals told,
+    // and none from the end of normal and extra time on), ascending. The limit on
+    // substitutions is not applied here: see ourSubstituteCount(); nor the rule against
+    // changes in play_on, except that none is offered after the first kick-off while the
+    // play mode is unknown and the clock gives no sign of a stoppage.
     std::vector<int> availablePlayerTypeId() const;
     int ourSubstituteCount() const { return M_our_substitute_count; }
     int theirSubstituteCount() const { return M_their_substitute_count; }
 
-    // Whether a freeform message would be accepted now.
+    // Whether a freeform message would be accepted now (while the play mode is unknown: at
+    // cycle 0, or when the clock shows a stoppage).
     bool canSendFreeform() const;
+    // Whether tiles of the team graphic would be accepted now: the mode is known to be
+    // before_kick_off. While the mode is unknown, one tile may tell (canProbeTeamGraphic()):
+    // at cycle 0, or while the clock stands, until a tile is refused.
+    bool canSendTeamGraphic() const;
+    bool canProbeTeamGraphic() const;
     int freeformSendCount() const { return M_freeform_send_count; }
 
     // True once the first kick-off has happened.
@@ -139,21 +181,32 @@ class GlobalWorldModel {
         GameTime reset_time{-1, 0};
     };
     struct PendingChange {
-        int unum;  // 0: a request the server refuses by its form
-        int type;
-        int old_type;
-        bool old_typed;
-        bool counted;  // as a substitution, and as a use of its type
-        long cycle;
+        TypeChange change;
+        // What the request changed, to be put back if it is refused.
+        OurPlayerState old_state;
+        bool counted;      // as a substitution, and as a use of its type
+        long cycle;        // when it was first sent
+        int views = 0;     // views since it was last sent
+        int attempts = 1;  // times sent
     };
 
     void handleFirstKickOff();
     void updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot);
     void resetPlayerState(int unum);
     void applyOurChange(int unum, int type, bool count);
+    void undoChange(const PendingChange& c);
+    void learnFromRefusal(std::string_view reason, int type);
+    void updateModeFromClock(const SeeGlobalMessage& view, bool same_cycle);
+    // The mode in force is known, since `since`; or not any more.
+    void setModeKnown(long since);
+    void setModeUnknown();
+    bool isSameScene(const SeeGlobalMessage& view) const;
+    bool isChangeAcceptedNow() const;
+    bool isHarmlessToResend(const PendingChange& c) const;
     void refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s);
     int onFieldCount(int type) const;
     bool isExempt(int type) const;
+    bool isBlocked(int type) const;
 
     std::string M_our_team_name;
     std::string M_their_team_name;
@@ -164,8 +217,13 @@ class GlobalWorldModel {
     bool M_seen_view = false;
     long M_see_global_count = 0;
     GameMode M_game_mode;
+    bool M_mode_known = false;
+    long M_mode_cycle = 0;              // when the mode in force began
+    bool M_stoppage_seen = false;       // the clock stood at this cycle while objects moved
+    bool M_tile_probe_refused = false;  // while the mode is unknown
     bool M_kicked_off = false;
     long M_last_play_on_start = 0;
+    bool M_play_on_start_known = true;
 
     Vector2D M_ball_pos;
     Vector2D M_ball_vel;
@@ -178,6 +236,10 @@ class GlobalWorldModel {
 
     std::array<OurPlayerState, MAX_PLAYER> M_our_state;
     std::vector<int> M_used;  // per type id: times given out since the first kick-off
+    // Per type id: refused for a reason the tallies did not show (another of our players
+    // has it, or the server has no such type).
+    std::vector<bool> M_blocked;
+    bool M_changes_over = false;  // the server refuses every change from now on
     std::deque<PendingChange> M_pending;
     int M_our_substitute_count = 0;
     std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view

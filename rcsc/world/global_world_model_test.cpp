@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -33,10 +34,11 @@ class WorldTest : public ::testing::Test {
         dispatcher.add(boost::shared_ptr<SayMessageParser>(new RecoveryMessageParser(memory)));
     }
 
-    // A view at `cycle` with all 22 players standing still.
-    void see(long cycle) {
+    // A view at `cycle` with all 22 players standing still, and the ball at `ball_x`.
+    void see(long cycle, double ball_x = 0.0) {
         std::string text = "(see_global " + std::to_string(cycle) +
-                           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0)";
+                           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " + std::to_string(ball_x) +
+                           " 0 0 0)";
         for (const char* team : {"Us", "Them"}) {
             for (int u = 1; u <= MAX_PLAYER; ++u) {
                 text += " ((p \"" + std::string(team) + "\" " + std::to_string(u) +
@@ -182,7 +184,7 @@ TEST_F(WorldTest, TypesAvailableByTheServersRules) {
 
     // A refused request is undone.
     world.notePlayerTypeRequest(5, 13);
-    world.notePlayerTypeRefused();
+    world.notePlayerTypeRefused("no_such_player");
     EXPECT_EQ(world.ourPlayerTypeId(5), 4);
     EXPECT_EQ(world.ourSubstituteCount(), 1);
 
@@ -288,6 +290,228 @@ TEST_F(WorldTest, NoTypeIsAvailableOnceNormalAndExtraTimeAreOver) {
     EXPECT_TRUE(world.availablePlayerTypeId().empty());
     ASSERT_TRUE(ServerParam::instance().parse("(server_param (nr_extra_halfs 2))"));
     EXPECT_FALSE(world.availablePlayerTypeId().empty());  // extra time to come
+}
+
+}  // namespace
+}  // namespace rcsc
+
+namespace rcsc {
+namespace {
+
+// The server never says the play mode, only its changes: what the coach may send depends on
+// what it knows of it.
+TEST_F(WorldTest, PlayModeIsUnknownUntilTheRefereeOrTheClockTellsIt) {
+    const struct {
+        const char* what;
+        std::vector<long> views;  // cycles; a second view of a cycle with the ball moved
+        bool moved;
+        bool known;
+        bool changes;  // availablePlayerTypeId() offers types
+        bool freeform;
+        bool tiles;
+        bool probe;
+    } cases[] = {
+        {"connected before kick-off, first view", {0}, false, false, true, true, false, true},
+        {"the clock stands at 0: before_kick_off", {0, 0}, false, true, true, true, true, false},
+        {"joined during play: it could be on", {23, 24}, false, false, false, false, false, false},
+        {"joined at a frozen clock, objects moving",
+         {23, 23},
+         true,
+         false,
+         true,
+         true,
+         false,
+         true},
+        {"joined at a standing clock, nothing moving (a copy, or a break)",
+         {23, 23},
+         false,
+         false,
+         false,
+         false,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlobalWorldModel w;
+        w.setTeamName("Us");
+        std::swap(world, w);
+        for (std::size_t i = 0; i < c.views.size(); ++i) {
+            see(c.views[i], c.moved && i > 0 ? 1.0 : 0.0);
+        }
+        EXPECT_EQ(world.gameModeKnown(), c.known);
+        EXPECT_EQ(!world.availablePlayerTypeId().empty(), c.changes);
+        EXPECT_EQ(world.canSendFreeform(), c.freeform);
+        EXPECT_EQ(world.canSendTeamGraphic(), c.tiles);
+        EXPECT_EQ(world.canProbeTeamGraphic(), c.probe);
+        // The first referee message settles it.
+        referee("kick_in_l", c.views.back());
+        EXPECT_TRUE(world.gameModeKnown());
+        EXPECT_TRUE(world.canSendFreeform());
+        EXPECT_FALSE(world.canSendTeamGraphic());
+    }
+}
+
+// A referee message lost shows when the clock does what the mode believed forbids.
+TEST_F(WorldTest, TheClockContradictsAModeWhoseAnnouncementWasLost) {
+    see(0);
+    see(0);
+    ASSERT_TRUE(world.canSendTeamGraphic());
+    see(1);  // kick_off_l was lost: before_kick_off never lets the clock move
+    EXPECT_FALSE(world.gameModeKnown());
+    EXPECT_FALSE(world.canSendTeamGraphic());
+    EXPECT_TRUE(world.availablePlayerTypeId().empty());
+
+    referee("play_on", 1);
+    see(2);
+    see(2);  // a copy of the last view (nothing moved): play_on still
+    EXPECT_TRUE(world.gameModeKnown());
+    see(2, 3.0);  // the clock stands while the ball moves: a lost goal or foul
+    EXPECT_FALSE(world.gameModeKnown());
+    EXPECT_FALSE(world.availablePlayerTypeId().empty());  // but surely a stoppage
+    EXPECT_TRUE(world.canSendFreeform());
+
+    // A fault found in a step's movement carries the cycle before the clock moves once.
+    referee("free_kick_fault_r", 2);
+    see(3);
+    see(3, 1.0);
+    EXPECT_TRUE(world.gameModeKnown());
+    see(4);
+    EXPECT_FALSE(world.gameModeKnown());
+
+    // Half time is announced with the cycle the clock reaches next.
+    referee("before_kick_off", 5);
+    see(5);
+    EXPECT_TRUE(world.canSendTeamGraphic());
+}
+
+// What a reply tells of the mode: a refusal because play is on (when it began is not told,
+// so no freeform window is known until the referee says), a tile accepted or refused.
+TEST_F(WorldTest, RepliesTellThePlayMode) {
+    see(0);
+    kickOff();
+    referee("kick_in_l", 1);
+    world.notePlayOn();
+    EXPECT_EQ(world.gameMode().type(), GameMode::PlayOn);
+    see(700);
+    EXPECT_FALSE(world.canSendFreeform());
+    referee("play_on", 100);
+    see(701);
+    EXPECT_TRUE(world.canSendFreeform());  // 601 cycles on: the window
+
+    GlobalWorldModel w;
+    w.setTeamName("Us");
+    std::swap(world, w);
+    see(0);
+    world.noteTileAccepted();
+    EXPECT_TRUE(world.canSendTeamGraphic());
+    world.noteTileRefused();  // not before_kick_off after all
+    EXPECT_FALSE(world.gameModeKnown());
+    EXPECT_FALSE(world.canProbeTeamGraphic());
+}
+
+// A refusal undoes its request, the player's refresh included, and corrects what made the
+// coach ask.
+TEST_F(WorldTest, ARefusalUndoesItsRequestAndCorrectsTheBelief) {
+    const struct {
+        const char* reason;
+        bool type_offered_after;
+        int substitutions_after;
+        bool play_on_after;
+    } cases[] = {
+        {"cannot_sub_while_playon", true, 0, true},
+        {"no_left_of_that_type", false, 0, false},
+        {"max_of_that_type_on_field", false, 0, false},
+        {"out_of_range_player_type", false, 0, false},
+        {"no_subs_left", true, 3, false},
+        {"no_such_player", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        GlobalWorldModel w;
+        w.setTeamName("Us");
+        w.setAudioMemory(memory);
+        std::swap(world, w);
+        see(0);
+        kickOff();
+        referee("kick_in_l", 1);
+        say(4, buildRecoveryMessage(0.9));
+        see(2);
+        world.notePlayerTypeRequest(4, 12);
+        EXPECT_EQ(world.teammate(4)->recovery(), 1.0);  // taken as refreshed at once
+        EXPECT_EQ(world.ourSubstituteCount(), 1);
+        const auto refused = world.notePlayerTypeRefused(c.reason);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->unum, 4);
+        EXPECT_EQ(refused->type, 12);
+        EXPECT_EQ(world.ourPlayerTypeId(4), 3);
+        EXPECT_NEAR(world.teammate(4)->recovery(), 0.9, 0.0002);  // tired again
+        EXPECT_EQ(world.ourSubstituteCount(), c.substitutions_after);
+        const auto available = world.availablePlayerTypeId();
+        EXPECT_EQ(std::count(available.begin(), available.end(), 12) == 1, c.type_offered_after);
+        EXPECT_EQ(world.gameMode().type() == GameMode::PlayOn, c.play_on_after);
+    }
+}
+
+// A request without any answer is sent again after three views, twice at most, where a copy
+// is harmless: before kick-off always; after it with pt_max 1, where the copy of an applied
+// change is refused (and that refusal confirms the change).
+TEST_F(WorldTest, UnansweredRequestsAreSentAgainWhenACopyIsHarmless) {
+    see(0);
+    world.notePlayerTypeRequest(11, 5);
+    see(0);
+    see(0);
+    EXPECT_TRUE(world.takeRequestsToResend().empty());
+    see(0);
+    auto again = world.takeRequestsToResend();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].unum, 11);
+    EXPECT_EQ(again[0].type, 5);
+    for (int i = 0; i < 3; ++i) {
+        see(0);
+    }
+    EXPECT_EQ(world.takeRequestsToResend().size(), 1u);  // the third and last
+    for (int i = 0; i < 3; ++i) {
+        see(0);
+    }
+    EXPECT_TRUE(world.takeRequestsToResend().empty());
+
+    kickOff();
+    referee("kick_in_l", 1);
+    world.notePlayerTypeRequest(4, 12);
+    for (long t = 2; t <= 4; ++t) {
+        see(t);
+    }
+    ASSERT_EQ(world.takeRequestsToResend().size(), 1u);
+    EXPECT_FALSE(world.notePlayerTypeRefused("no_left_of_that_type").has_value());
+    EXPECT_EQ(world.ourPlayerTypeId(4), 12);
+    EXPECT_EQ(world.ourSubstituteCount(), 1);
+
+    // In play_on nothing is sent; with pt_max 2 a copy would cost a substitution.
+    world.notePlayerTypeRequest(5, 13);
+    referee("play_on", 4);
+    for (long t = 5; t <= 8; ++t) {
+        see(t);
+    }
+    EXPECT_TRUE(world.takeRequestsToResend().empty());
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (pt_max 2))"));
+    referee("kick_in_l", 8);
+    EXPECT_TRUE(world.takeRequestsToResend().empty());
+
+    // The copy of a change that took the last substitution is refused no_subs_left: it
+    // stands too.
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (pt_max 1)(subs_max 3))"));
+    world.notePlayerTypeRefused("no_such_player");  // 5 -> 13 out of the way
+    world.notePlayerTypeRequest(6, 14);
+    world.notePlayerTypeRequest(7, 15);
+    for (long t = 9; t <= 11; ++t) {
+        see(t);
+    }
+    ASSERT_EQ(world.takeRequestsToResend().size(), 2u);
+    EXPECT_FALSE(world.notePlayerTypeRefused("no_left_of_that_type").has_value());
+    EXPECT_FALSE(world.notePlayerTypeRefused("no_subs_left").has_value());
+    EXPECT_EQ(world.ourSubstituteCount(), 3);
+    EXPECT_EQ(world.ourPlayerTypeId(7), 15);
 }
 
 }  // namespace
