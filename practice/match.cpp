@@ -212,6 +212,14 @@ void Match::changeMode(GameMode::Type type, SideID side, bool announce_it) {
     M_events.push_back(std::move(e));
 }
 
+bool Match::takeSetPlayNow() {
+    if (!isSetPlay()) {
+        return false;
+    }
+    changeMode(GameMode::PlayOn, NEUTRAL);
+    return true;
+}
+
 bool Match::isSetPlay() const {
     switch (M_mode) {
         case GameMode::KickOff_:

@@ -142,6 +142,9 @@ class Match {
     // True once game_over_wait steps have passed in time_over.
     bool over() const { return M_over; }
 
+    // The set play in progress is taken at once (as the server applies a kick the moment it
+    // arrives): play_on, announced. False, nothing changed, outside a set play.
+    bool takeSetPlayNow();
     // A type change for `side` with every check of the server; on success the player is
     // refreshed and a TypeChanged event is queued with `by`.
     ChangeOutcome changePlayerType(rcsc::SideID side, int unum, int type, const char* by);

@@ -11,7 +11,9 @@ namespace practice {
 // Writes one JSON object a line to a stream. The practice server writes, in the order they
 // happen (every line has "t", the server's game time when it was written):
 //
-//   {"t":T,"dir":"out","msg":TEXT}   a datagram the coach sent (received by the server)
+//   {"t":T,"dir":"out","msg":TEXT}   a datagram the coach sent (received by the server;
+//       with "fault": "drop", lost by a named fault, or "garble", read as `msg`, "orig"
+//       being what the coach sent)
 //   {"t":T,"dir":"in","msg":TEXT}    a datagram the coach was sent
 //       Both as in the real-server captures, seen from the coach: "in" is what reaches
 //       the coach. TEXT is the datagram without its trailing NUL (the newline of

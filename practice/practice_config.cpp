@@ -89,6 +89,22 @@ auto realOption(double PracticeConfig::*member, double lo, double hi) {
     };
 }
 
+// "TEXT" or "TEXT@CYCLE": the datagram a named fault picks.
+auto namedFault(NamedFault::Kind kind, bool command) {
+    return [kind, command](PracticeConfig& c, const std::string& v) {
+        NamedFault f;
+        f.kind = kind;
+        f.command = command;
+        f.text = v;
+        const std::size_t at = v.rfind('@');
+        if (at != std::string::npos && readLong(v.substr(at + 1), 0, 100000000L, f.from_cycle)) {
+            f.text = v.substr(0, at);
+        }
+        c.named_faults.push_back(f);
+        return !f.text.empty();
+    };
+}
+
 auto boolOption(bool PracticeConfig::*member) {
     return [member](PracticeConfig& c, const std::string& v) { return readBool(v, c.*member); };
 }
@@ -174,6 +190,30 @@ const std::vector<Option>& options() {
         {"garble", true, "a fraction from 0 to 1", realOption(&PracticeConfig::garble, 0.0, 1.0)},
         {"foreign", true, "cycles from 0 to 1000000",
          intOption(&PracticeConfig::foreign, 0, 1000000)},
+        {"fault_init", true, "on or off", boolOption(&PracticeConfig::fault_init)},
+        {"lose", true, "a text, or TEXT@CYCLE", namedFault(NamedFault::Kind::Lose, false)},
+        {"damage", true, "a text, or TEXT@CYCLE", namedFault(NamedFault::Kind::Damage, false)},
+        {"lose_command", true, "a text, or TEXT@CYCLE", namedFault(NamedFault::Kind::Lose, true)},
+        {"damage_command", true, "a text, or TEXT@CYCLE",
+         namedFault(NamedFault::Kind::Damage, true)},
+        {"coach_late", true, "a cycle from 0 to 100000000",
+         [](PracticeConfig& c, const std::string& v) {
+             return readLong(v, 0, 100000000L, c.coach_late);
+         }},
+        {"race", true, "a count from 0 to 1000, or COUNT@CYCLE",
+         [](PracticeConfig& c, const std::string& v) {
+             const std::size_t at = v.find('@');
+             long count = 0;
+             if (at != std::string::npos &&
+                 !readLong(v.substr(at + 1), 0, 100000000L, c.race_from)) {
+                 return false;
+             }
+             if (!readLong(v.substr(0, at), 0, 1000, count)) {
+                 return false;
+             }
+             c.race = static_cast<int>(count);
+             return true;
+         }},
         {"record", true, "a file name",
          [](PracticeConfig& c, const std::string& v) {
              c.record = v;
@@ -281,6 +321,17 @@ Match
 Faults on what goes to the coach (fractions 0..1, from the seed)
   --drop P --duplicate P --reorder P --garble P
   --foreign N              every N cycles a false datagram from another port
+  --fault_init on|off      the faults above touch the init burst too (default off)
+Faults on one datagram each (TEXT: a part of its text, # for any integer; @CYCLE: not
+before that cycle)
+  --lose TEXT[@CYCLE]      the first such datagram to the coach is lost
+  --damage TEXT[@CYCLE]    ... arrives cut short
+  --lose_command TEXT[@CYCLE] / --damage_command TEXT[@CYCLE]   the same, from the coach
+  --coach_late CYCLE       the coach's inits go unanswered until CYCLE (it joins late);
+                           the kick-off does not wait for it
+  --race N[@CYCLE]         the first N set plays after kick-off (from CYCLE on) in which
+                           the coach sends a change or a say are taken just before its
+                           commands arrive
 Output
   --record FILE            JSON lines: every datagram and the truth of every cycle
   --summary                print a summary of the match at its end

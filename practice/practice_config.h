@@ -8,6 +8,17 @@
 
 namespace practice {
 
+// One datagram to lose or damage on purpose: the first whose text contains `text` ('#'
+// standing for any integer), at game time `from_cycle` or later, on its way to the coach or
+// (`command`) from it.
+struct NamedFault {
+    enum class Kind { Lose, Damage };
+    Kind kind = Kind::Lose;
+    bool command = false;
+    std::string text;
+    long from_cycle = 0;
+};
+
 // Everything the practice server can be told on its command line. The defaults are what a
 // plain `practice_server` runs: a 2 x 300 s match in real time against the coach of the
 // left team on port 6002.
@@ -41,7 +52,12 @@ struct PracticeConfig {
     double duplicate = 0.0;
     double reorder = 0.0;
     double garble = 0.0;
-    int foreign = 0;  // every N cycles a false datagram from another port; 0: never
+    int foreign = 0;          // every N cycles a false datagram from another port; 0: never
+    bool fault_init = false;  // the faults above touch the init burst too
+    std::vector<NamedFault> named_faults;
+    long coach_late = 0;  // inits go unanswered until this cycle; the kick-off does not wait
+    int race = 0;         // set plays taken between the coach's (think) and its commands,
+    long race_from = 0;   // from this cycle on
     std::string record;
     bool summary = false;
     bool quiet = false;

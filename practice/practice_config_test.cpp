@@ -26,6 +26,40 @@ TEST(PracticeOptions, ReadsEveryFormOfValue) {
     EXPECT_EQ(c.force_version, 13);
 }
 
+TEST(PracticeOptions, ReadsTheFaultsOnNamedDatagrams) {
+    PracticeConfig c;
+    std::string error;
+    ASSERT_TRUE(parsePracticeOptions(
+        {"--lose", "(init l ok)", "--damage", "referee play_on@700", "--lose_command", "(eye on)",
+         "--damage_command", "(change_player_type # #)@12", "--fault_init", "on", "--coach_late",
+         "150", "--race", "3@700", "--lose", "a@b"},
+        c, error))
+        << error;
+    ASSERT_EQ(c.named_faults.size(), 5u);
+    const struct {
+        NamedFault::Kind kind;
+        bool command;
+        const char* text;
+        long from;
+    } expected[] = {
+        {NamedFault::Kind::Lose, false, "(init l ok)", 0},
+        {NamedFault::Kind::Damage, false, "referee play_on", 700},
+        {NamedFault::Kind::Lose, true, "(eye on)", 0},
+        {NamedFault::Kind::Damage, true, "(change_player_type # #)", 12},
+        {NamedFault::Kind::Lose, false, "a@b", 0},  // no cycle after the @: all text
+    };
+    for (std::size_t i = 0; i < c.named_faults.size(); ++i) {
+        EXPECT_EQ(c.named_faults[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(c.named_faults[i].command, expected[i].command) << i;
+        EXPECT_EQ(c.named_faults[i].text, expected[i].text) << i;
+        EXPECT_EQ(c.named_faults[i].from_cycle, expected[i].from) << i;
+    }
+    EXPECT_TRUE(c.fault_init);
+    EXPECT_EQ(c.coach_late, 150);
+    EXPECT_EQ(c.race, 3);
+    EXPECT_EQ(c.race_from, 700);
+}
+
 TEST(PracticeOptions, RefusesBadInputWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "65536"},
@@ -48,6 +82,10 @@ TEST(PracticeOptions, RefusesBadInputWithOneLine) {
         {"--seed", "4294967296"},
         {"--cycle_ms", "0"},
         {"--record", ""},
+        {"--lose", ""},
+        {"--race", "3@soon"},
+        {"--race", "-1"},
+        {"--coach_late", "-5"},
     };
     for (const auto& args : cases) {
         PracticeConfig c;

@@ -57,6 +57,38 @@ ParamTable playerParamsFor(const PracticeConfig& c) {
     return t;
 }
 
+// Whether `pattern` matches `text` at `at`: '#' stands for an integer, every other
+// character for itself.
+bool matchesAt(std::string_view text, std::size_t at, std::string_view pattern) {
+    for (const char p : pattern) {
+        if (p != '#') {
+            if (at >= text.size() || text[at] != p) {
+                return false;
+            }
+            ++at;
+            continue;
+        }
+        at += at < text.size() && text[at] == '-' ? 1 : 0;
+        const std::size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        if (at == digits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool containsPattern(std::string_view text, std::string_view pattern) {
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (matchesAt(text, at, pattern)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* sideLetter(SideID side) {
     return side == RIGHT ? "r" : "l";
 }
@@ -70,7 +102,10 @@ PracticeServer::PracticeServer(const PracticeConfig& config, std::ostream* recor
       M_player_params(playerParamsFor(config)),
       M_types(std::make_unique<PlayerTypeTable>(M_server_params, M_player_params, config.seed)),
       M_opponent_coach(config.seed),
-      M_faults(config.drop, config.duplicate, config.reorder, config.garble, config.seed) {
+      M_faults(config.drop, config.duplicate, config.reorder, config.garble, config.seed),
+      M_faults_armed(config.fault_init),
+      M_named_faults(config.named_faults),
+      M_races_left(config.race) {
     MatchSettings settings;
     settings.team_l = config.team_l;
     settings.team_r = config.team_r;
@@ -142,6 +177,10 @@ std::vector<OutDatagram> PracticeServer::takeOutgoing() {
         batch.clear();
     };
     for (Pending& p : M_pending) {
+        if (p.datagram.socket != ServerSocket::Foreign && applyNamedFault(p)) {
+            flushBatch();
+            continue;
+        }
         if (p.faultable && M_faults.active()) {
             batch.push_back(std::move(p.datagram.text));
             continue;
@@ -160,16 +199,59 @@ std::vector<OutDatagram> PracticeServer::takeOutgoing() {
     return out;
 }
 
+std::optional<NamedFault::Kind> PracticeServer::takeNamedFault(bool command,
+                                                               std::string_view text) {
+    for (auto it = M_named_faults.begin(); it != M_named_faults.end(); ++it) {
+        if (it->command == command && M_match->time() >= it->from_cycle &&
+            containsPattern(text, it->text)) {
+            const NamedFault::Kind kind = it->kind;
+            M_named_faults.erase(it);
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// A datagram to the coach that a named fault picks: lost, or sent cut in half. True when the
+// fault took it (sent or not, it is recorded).
+bool PracticeServer::applyNamedFault(const Pending& p) {
+    const auto kind = takeNamedFault(false, p.datagram.text);
+    if (!kind) {
+        return false;
+    }
+    if (*kind == NamedFault::Kind::Lose) {
+        M_record.datagram(M_match->time(), true, p.datagram.text, "drop");
+        return true;
+    }
+    OutDatagram cut = p.datagram;
+    cut.text.resize(cut.text.size() / 2);
+    M_record.datagram(M_match->time(), true, cut.text, "garble", p.datagram.text);
+    M_outgoing.push_back(std::move(cut));
+    return true;
+}
+
 void PracticeServer::receive(ServerSocket socket, const Endpoint& from, std::string_view bytes) {
     if (bytes.size() > kServerBuffer) {
         bytes = bytes.substr(0, kServerBuffer);
     }
     const bool nul_terminated = !bytes.empty() && bytes.back() == '\0';
-    const std::string_view text = bytes.substr(0, bytes.find('\0'));
+    std::string_view text = bytes.substr(0, bytes.find('\0'));
     if (socket == ServerSocket::Foreign) {
         return;  // nobody talks to that socket
     }
-    M_record.datagram(M_match->time(), false, text);
+    const auto fault = takeNamedFault(true, text);
+    std::string damaged;
+    if (fault == NamedFault::Kind::Lose) {
+        M_record.datagram(M_match->time(), false, text, "drop");
+        return;
+    }
+    if (fault) {
+        damaged = std::string(text.substr(0, text.size() / 2));
+        M_record.datagram(M_match->time(), false, damaged, "garble", text);
+        text = damaged;
+    } else {
+        M_record.datagram(M_match->time(), false, text);
+    }
 
     if (socket == ServerSocket::Init) {
         if (M_link == CoachLink::Connected && from == M_coach) {
@@ -193,6 +275,9 @@ void PracticeServer::receive(ServerSocket socket, const Endpoint& from, std::str
 }
 
 void PracticeServer::handleInit(const Endpoint& from, std::string_view text) {
+    if (M_match->time() < M_config.coach_late) {
+        return;  // the coach's process has not started yet
+    }
     const InitRequest req = parseInitRequest(text);
     switch (req.result) {
         case InitRequest::Result::IllegalCommandForm:
@@ -301,8 +386,10 @@ void PracticeServer::handleCommand(std::string_view text) {
     } else if (name == "check_ball") {
         toCoach(checkBallMessage(*M_match));
     } else if (name == "change_player_type") {
+        raceSetPlay();
         handleChangePlayerType(text);
     } else if (name == "say") {
+        raceSetPlay();
         handleSay(text);
     } else if (name == "team_graphic") {
         handleTeamGraphic(text);
@@ -324,6 +411,16 @@ void PracticeServer::handleCommand(std::string_view text) {
         M_news.push_back("the coach said bye");
     } else {
         toCoach("(error unknown_command)");
+    }
+}
+
+// The race of a real server: a player's kick is applied the moment it arrives, so a set
+// play can turn into play_on between the (think) the coach answers and its commands.
+void PracticeServer::raceSetPlay() {
+    if (M_races_left > 0 && M_match->kickedOff() && M_match->time() >= M_config.race_from &&
+        M_match->takeSetPlayNow()) {
+        --M_races_left;
+        drainEvents();
     }
 }
 
@@ -573,7 +670,8 @@ void PracticeServer::sendForeign() {
 void PracticeServer::runCycle() {
     ++M_cycles;
     if (!M_match->kickedOff() && !M_match->kickOffAllowed()) {
-        bool allow = !M_config.wait_for_coach || M_link != CoachLink::None;
+        bool allow =
+            !M_config.wait_for_coach || M_config.coach_late > 0 || M_link != CoachLink::None;
         if (!allow && M_match->playersConnected() &&
             ++M_bko_cycles_waited >= M_config.connect_wait) {
             allow = true;  // the coach is late: the match starts without it, like auto_mode

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -126,6 +127,8 @@ class PracticeServer {
     std::string summary() const;
 
   private:
+    struct Pending;
+
     void handleInit(const Endpoint& from, std::string_view text);
     void handleCommand(std::string_view text);
     void handleChangePlayerType(std::string_view text);
@@ -139,6 +142,10 @@ class PracticeServer {
     void recordTruth();
     void sendForeign();
     void noteReportedTypes(const std::string& text);
+    // The kind of the first unused named fault for this datagram (used up by the call).
+    std::optional<NamedFault::Kind> takeNamedFault(bool command, std::string_view text);
+    bool applyNamedFault(const Pending& p);
+    void raceSetPlay();
     void writeEnd();
     int lineVersion() const;
 
@@ -156,7 +163,9 @@ class PracticeServer {
     int M_version = 0;
     bool M_eye_on = false;
     bool M_waiting_done = false;
-    bool M_faults_armed = false;  // the init burst goes out untouched
+    bool M_faults_armed = false;             // the init burst goes out untouched, unless fault_init
+    std::vector<NamedFault> M_named_faults;  // those not used yet
+    int M_races_left = 0;
     int M_missed_done = 0;
     bool M_given_up = false;
     long M_bko_cycles_waited = 0;

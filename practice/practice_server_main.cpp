@@ -13,7 +13,9 @@
 //   --nr_normal_halfs --nr_extra_halfs --extra_half_time --kick_off_wait --connect_wait
 //   --wait_for_coach --game_over_wait --drop_ball_time --subs_max --pt_max
 //   --allow_mult_default_type --player_types --say_coach_cnt_max  the match
-//   --drop --duplicate --reorder --garble --foreign             faults towards the coach
+//   --drop --duplicate --reorder --garble --foreign --fault_init faults towards the coach
+//   --lose --damage --lose_command --damage_command             faults on named datagrams
+//   --coach_late --race                                         a late coach, the race
 //   --record FILE --summary --quiet --help                      output
 //
 // The record written by --record (JSON lines: every datagram, the truth of every step, the

@@ -444,3 +444,91 @@ TEST(PlayersSay, OffSilencesEveryPlayerButKeepsTheClangDeclarations) {
 
 }  // namespace
 }  // namespace practice
+
+namespace practice {
+namespace {
+
+PracticeConfig shortMatch() {
+    PracticeConfig config;
+    config.synch = true;
+    config.half_time = 10;
+    config.kick_off_wait = 5;
+    config.game_over_wait = 1;
+    return config;
+}
+
+NamedFault named(NamedFault::Kind kind, bool command, const std::string& text, long from = 0) {
+    NamedFault f;
+    f.kind = kind;
+    f.command = command;
+    f.text = text;
+    f.from_cycle = from;
+    return f;
+}
+
+// A named fault takes the first datagram its text fits ('#' any integer), from its cycle on,
+// one datagram each: to the coach lost or cut in half, from the coach lost or cut in half
+// before the server reads it.
+TEST(NamedFaults, EachTakesOneDatagramOnItsWay) {
+    PracticeConfig config = shortMatch();
+    config.named_faults = {named(NamedFault::Kind::Lose, false, "(init l ok)"),
+                           named(NamedFault::Kind::Damage, false, "(player_type (id #)"),
+                           named(NamedFault::Kind::Damage, true, "(change_player_type # #)"),
+                           named(NamedFault::Kind::Lose, true, "(eye on)"),
+                           named(NamedFault::Kind::Lose, false, "(ok eye on)", 5)};
+    PracticeServer server(config);
+    ScriptedCoach coach(server);
+    server.connectPlayers();
+    coach.send("(init Tavoraskel (version 19))");
+    std::vector<std::string> in = coach.textsSince(0);
+    EXPECT_EQ(in.front().rfind("(server_param ", 0), 0u);  // the init reply lost
+    const std::string type0 = in.at(2);
+    EXPECT_EQ(type0.size(), PlayerTypeTable::message(server.types().get(0), 19).size() / 2);
+    EXPECT_EQ(in.at(3).rfind("(player_type (id 1)", 0), 0u);  // only the first is cut
+
+    std::size_t mark = coach.received().size();
+    coach.send("(change_player_type 2 3)");
+    // "(change_pla": no such command.
+    EXPECT_EQ(coach.textsSince(mark), (std::vector<std::string>{"(error unknown_command)"}));
+    mark = coach.received().size();
+    coach.send("(change_player_type 2 3)");
+    EXPECT_EQ(coach.textsSince(mark).back(), "(ok change_player_type 2 3)");
+
+    coach.send("(eye on)");
+    EXPECT_FALSE(server.eyeOn());
+    mark = coach.received().size();
+    coach.send("(eye on)");
+    EXPECT_EQ(coach.textsSince(mark), (std::vector<std::string>{"(ok eye on)"}));  // before 5
+}
+
+// A late coach: its inits are not answered before the cycle, and the kick-off does not wait
+// for it. The race: the first set play after kick-off in which the coach changes a type is
+// taken just before the command, which is then refused as in play_on.
+TEST(NamedFaults, LateCoachAndRace) {
+    PracticeConfig config = shortMatch();
+    config.coach_late = 20;
+    config.race = 1;
+    PracticeServer server(config);
+    ScriptedCoach coach(server);
+    server.connectPlayers();
+    coach.send("(init Tavoraskel (version 19))");
+    EXPECT_TRUE(coach.received().empty());
+    ASSERT_TRUE(coach.runUntil([&] { return server.match().time() >= 20; }));
+    coach.send("(init Tavoraskel (version 19))");
+    ASSERT_EQ(server.coachLink(), PracticeServer::CoachLink::Connected);
+    ASSERT_TRUE(coach.runUntil([&] {
+        return server.match().mode() == rcsc::GameMode::KickIn_ ||
+               server.match().mode() == rcsc::GameMode::FreeKick_ ||
+               server.match().mode() == rcsc::GameMode::GoalKick_ ||
+               server.match().mode() == rcsc::GameMode::CornerKick_;
+    }));
+    std::size_t mark = coach.received().size();
+    coach.send("(change_player_type 2 3)");
+    const std::vector<std::string> raced = coach.textsSince(mark);
+    ASSERT_EQ(raced.size(), 2u);
+    EXPECT_NE(raced[0].find(" referee play_on)"), std::string::npos);
+    EXPECT_EQ(raced[1], "(warning cannot_sub_while_playon)");
+}
+
+}  // namespace
+}  // namespace practice
