@@ -1,6 +1,7 @@
 // The coach binary against the practice server, over UDP on loopback: whole matches, in both
 // of the server's modes, with and without faults on the wire.
 
+#include "tests/support/practice_match.h"
 #include "tests/support/child_process.h"
 
 #include <nlohmann/json.hpp>
@@ -21,66 +22,8 @@
 
 namespace {
 
-// A practice match: the server's options, then the coach against it; the record is read
-// back when both have ended.
-struct MatchRun {
-    std::vector<std::string> server_args;
-    std::vector<nlohmann::json> record;
-    std::string coach_out;
-    std::string coach_err;
-    int coach_status = -2;
-    int server_status = -2;
-
-    void run() {
-        char dir[] = "/tmp/coach-match-XXXXXX";
-        const std::string work = ::mkdtemp(dir);
-        const std::string record_path = work + "/match.jsonl";
-        std::vector<std::string> args = {"--port", "0", "--quiet", "--record", record_path};
-        args.insert(args.end(), server_args.begin(), server_args.end());
-        testsupport::ChildProcess server;
-        const int port = testsupport::startPracticeServer(server, args);
-        ASSERT_NE(port, 0) << server.err();
-        testsupport::ChildProcess coach;
-        ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN,
-                                {"--host", "127.0.0.1", "--port", std::to_string(port),
-                                 "--server_wait_seconds", "2", "--log_dir", work}));
-        coach_status = coach.wait(120000);
-        server_status = server.wait(30000);
-        coach_out = coach.out();
-        coach_err = coach.err();
-        std::ifstream in(record_path);
-        for (std::string line; std::getline(in, line);) {
-            record.push_back(nlohmann::json::parse(line));
-        }
-        std::system(("rm -rf " + work).c_str());
-    }
-
-    // The events of a kind, in order.
-    std::vector<nlohmann::json> events(const std::string& name) const {
-        std::vector<nlohmann::json> out;
-        for (const nlohmann::json& j : record) {
-            if (j.value("event", "") == name) {
-                out.push_back(j);
-            }
-        }
-        return out;
-    }
-    // The first cycle at which the play mode left before_kick_off.
-    long kickOff() const {
-        for (const nlohmann::json& e : events("playmode")) {
-            if (e["mode"] != "before_kick_off") {
-                return e["t"].get<long>();
-            }
-        }
-        return -1;
-    }
-};
-
-bool parseChange(const std::string& msg, int& unum, int& type) {
-    char tail = 0;
-    return std::sscanf(msg.c_str(), "(change_player_type %d %d%c", &unum, &type, &tail) == 3 &&
-           tail == ')';
-}
+using MatchRun = testsupport::PracticeMatchRun;
+using testsupport::parseChangeText;
 
 // What every match must show, whatever the mode and the faults. The matches are two halves
 // of 60 seconds: 1200 cycles.
@@ -161,7 +104,7 @@ void checkMatch(const MatchRun& m) {
         }
         int unum = 0;
         int type = 0;
-        if (parseChange(msg, unum, type) && cycle > 0) {
+        if (parseChangeText(msg, unum, type) && cycle > 0) {
             ++substitutions;
             substitution_list += msg + " at " + std::to_string(cycle) + "; ";
             EXPECT_GE(cycle, kNormalTime - 500);
@@ -327,15 +270,10 @@ TEST(PracticeMatchSignals, CoachSaysByeAndExitsOne) {
         char dir[] = "/tmp/coach-signal-XXXXXX";
         const std::string work = ::mkdtemp(dir);
         testsupport::ChildProcess server;
-        ASSERT_TRUE(server.start(
-            TAVORASKEL_PRACTICE_BIN,
-            {"--port", "0", "--quiet", "--cycle_ms", "10", "--record", work + "/match.jsonl"}));
-        int port = 0;
-        ASSERT_TRUE(server.readUntil(
-            [&port](const std::string& out, const std::string&) {
-                return std::sscanf(out.c_str(), "port %d\n", &port) == 1;
-            },
-            10000));
+        const int port = testsupport::startPracticeServer(
+            server,
+            {"--port", "0", "--quiet", "--cycle_ms", "10", "--record", work + "/match.jsonl"});
+        ASSERT_NE(port, 0) << server.err();
         testsupport::ChildProcess coach;
         ASSERT_TRUE(coach.start(TAVORASKEL_COACH_BIN, {"--host", "127.0.0.1", "--port",
                                                        std::to_string(port), "--log_dir", work}));

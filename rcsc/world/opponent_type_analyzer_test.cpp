@@ -603,6 +603,49 @@ TEST_F(AnalyzerTest, ThreeConflictsInARowStartOver) {
 
 // Type 3 moves exactly like type 1 but reaches 0.8 m further for the ball: only a kick, or
 // the server's limits on types, tells them apart.
+// A type whose message never arrived is no candidate. An opponent that has it may fit a
+// known type whose decay lies near its own, so while a type is missing only a decay pinned
+// to 2e-4 names a type: near the centre spot one step does it; far out, with positions of
+// fewer decimals, a short step does not.
+TEST_F(AnalyzerTest, WithATypeMissingOnlyAPinnedDecayNamesAType) {
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 4))"));  // no 3
+    analyzer.reset();
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    analyzer.handleTypeChanged(9, GameTime(10, 0));
+    opponent(4).pos = Vector2D(0.5, 1.5);
+    see();
+    move(4, Vector2D(0.61, -0.23), 0.45);
+    move(9, Vector2D(0.02, 0.0), 0.45);  // at x = 23: the decay known to about 1e-2
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 1);
+    EXPECT_EQ(analyzer.typeOf(9), Hetero_Unknown);
+    // With every type known, the same step names the type.
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 3))"));
+    analyzer.reset();
+    analyzer.handleTypeChanged(9, GameTime(11, 0));
+    see();
+    move(9, Vector2D(0.02, 0.0), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(9), 1);
+}
+
+// Defaults in place of the server's parameters could make evidence of what is none: without
+// server_param nothing is analysed.
+TEST_F(AnalyzerTest, NothingIsAnalysedWithoutTheServerParameters) {
+    analyzer.setParametersReceived(false, true);
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.61, -0.23), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+    analyzer.setParametersReceived(true, true);
+    move(4, Vector2D(0.5, 0.4), 0.45);
+    step();  // the limits are read again: this step counts, the one before did not
+    move(4, Vector2D(0.4, 0.3), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 1);
+}
+
 class TwinTypesTest : public AnalyzerTest {
   public:
     void SetUp() override {
@@ -644,6 +687,26 @@ TEST_F(TwinTypesTest, ATypeOnTheFieldIsExcludedForTheOthers) {
     step();
     EXPECT_EQ(analyzer.typeOf(4), 3);
     EXPECT_EQ(analyzer.typeOf(5), 1);
+}
+
+// Without player_param the server's limits on types are unknown (pt_max may not be 1): the
+// twins stay apart only by their movement.
+TEST_F(TwinTypesTest, WithoutThePlayerParametersNoTypeIsExcludedByTheRules) {
+    analyzer.setParametersReceived(true, false);
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    analyzer.handleTypeChanged(5, GameTime(10, 0));
+    see();
+    move(4, Vector2D(0.4, 0.3), 0.45);
+    move(5, Vector2D(-0.3, 0.3), 0.45);
+    ball_pos = opponent(4).pos + Vector2D(1.15, 0.0);
+    ball_vel = Vector2D(0.0, 0.0);
+    step();
+    kick(4, Vector2D(1.5, 0.5));
+    move(4, Vector2D(0.3, 0.2), 0.45);
+    move(5, Vector2D(-0.3, 0.2), 0.45);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), 3);
+    EXPECT_EQ(analyzer.typeOf(5), Hetero_Unknown);  // 1 or 3: only the rules could tell
 }
 
 // After the kick-off a change can only give a type not handed out before.
