@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace rcsc {
@@ -376,9 +377,12 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types) {
     // Steps since the last view: one for a repeated cycle (a frozen clock).
     long steps = 1;
     if (M_have_prev && view.cycle > M_prev.cycle) {
-        // No overflow: prev < cur.
-        const long d = view.cycle - M_prev.cycle;
-        steps = d;
+        // The clock may read anything in a long (-4 then the largest long is a difference
+        // beyond it): the difference saturates.
+        long d = 0;
+        steps = __builtin_sub_overflow(view.cycle, M_prev.cycle, &d)
+                    ? std::numeric_limits<long>::max()
+                    : d;
     }
     for (int team = 0; team < kTeams; ++team) {
         for (int unum = 1; unum <= MAX_PLAYER; ++unum) {

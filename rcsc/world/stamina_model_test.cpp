@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace rcsc {
 namespace {
@@ -217,6 +219,25 @@ TEST_F(StaminaModelTest, LostViewsAndRefreshes) {
     EXPECT_EQ(estimate().stamina.hi, 8000.0);
     run(5, 100.0);
     expectKnownExactly(0.5);
+}
+
+// The server's clock may read anything in a long, as a fuzzer's views do: the steps between
+// two views cannot overflow, and the model goes on.
+TEST_F(StaminaModelTest, ClocksAtTheEndsOfALong) {
+    constexpr long kMin = std::numeric_limits<long>::min();
+    constexpr long kMax = std::numeric_limits<long>::max();
+    for (const auto& [first, second] : {std::pair{kMin, 37L}, std::pair{-4L, kMax}}) {
+        StaminaModel fresh;
+        MovementView view;
+        view.players[0][6] = &seen;
+        view.cycle = first;
+        fresh.update(view, types);
+        view.cycle = second;
+        fresh.update(view, types);
+        fresh.refreshPlayer(0, 7, Hetero_Default);
+        EXPECT_EQ(fresh.estimate(0, 7).stamina.lo, 8000.0) << first << " then " << second;
+        EXPECT_EQ(fresh.estimate(0, 7).stamina.hi, 8000.0) << first << " then " << second;
+    }
 }
 
 TEST_F(StaminaModelTest, UnknownPlayersAndNumbersGiveNothing) {
