@@ -6,7 +6,7 @@
 #   2. peak resident memory over a whole practice match: practice_server in synchronous
 #      mode (2 x 3000 cycles) with the coach under /usr/bin/time -v.
 #
-# Targets: start-up under 20 ms, peak resident memory under 10 MB.
+# Targets: start-up under 5 ms (median), peak resident memory under 5 MiB.
 #
 # Usage: bench/measure_startup.sh [BUILD_DIR] [RUNS]   (default: build-bench, 50)
 # The build needs the targets tavoraskel_coach, practice_server and startup_probe, e.g.
