@@ -136,6 +136,7 @@ MatchLogs soundMatch() {
     red.text = kRedTile;
     logs.game.tiles.push_back(red);
     logs.text = {
+        {0, 10, "Tavoraskel_Coach", "(init Tavoraskel (version 19))"},
         {0, 14, "Tavoraskel_Coach", "(change_player_type 4 1)"},
         {2, 0, "Tavoraskel_Coach",
          "(say (freeform \"(player_types (1 -1)(2 -1)(3 -1)(4 3)(5 -1)(6 -1)(7 -1)(8 -1)(9 -1)"
@@ -156,6 +157,19 @@ TEST(MatchCheck, ASoundMatchHolds) {
     EXPECT_EQ(s.tiles_logged, 2);
     EXPECT_EQ(s.reports.at(0).identified, 1);
     EXPECT_EQ(checkMatch(logs, "Nobody", XpmImage{}).side, '?');
+
+    // A player tired since 344 and left at a stoppage at 350 is the coach's fault only if it
+    // was there six cycles before.
+    MatchLogs late = soundMatch();
+    ShowFrame tired = late.game.frames[1];
+    tired.time = 344;
+    tired.players[9].recovery = 0.9;
+    late.game.frames.push_back(tired);
+    late.game.playmodes.emplace_back(350, "kick_in_l");
+    late.text[0].time = 345;
+    EXPECT_TRUE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
+    late.text[0].time = 344;
+    EXPECT_FALSE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
 }
 
 // Each planted fault is found, and only it.
@@ -167,14 +181,14 @@ TEST(MatchCheck, FindsEachFault) {
     } cases[] = {
         {"a wrong report",
          [](MatchLogs& l) {
-             l.text[1].message.replace(l.text[1].message.find("(4 3)"), 5, "(4 5)");
+             l.text[2].message.replace(l.text[2].message.find("(4 3)"), 5, "(4 5)");
          },
          [](const MatchSummary& s) { return s.wrong_reports == 1; }},
         {"a player substituted with his recovery whole",
          [](MatchLogs& l) { l.game.frames[2].players[8].recovery = 1.0; },
          [](const MatchSummary& s) { return !s.substitutions[0].tired; }},
         {"a type the game log never shows",
-         [](MatchLogs& l) { l.text[0].message = "(change_player_type 4 6)"; },
+         [](MatchLogs& l) { l.text[1].message = "(change_player_type 4 6)"; },
          [](const MatchSummary& s) { return !s.before_kick_off[0].shown; }},
         {"a tile with one pixel wrong",
          [](MatchLogs& l) {

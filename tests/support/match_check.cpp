@@ -198,11 +198,15 @@ std::vector<long> stoppagesOfWindow(const GameLog& log) {
     return times;
 }
 
-// A player tired `known_after` cycles before a stoppage is known to be tired there: it must
-// be substituted by then, unless the substitutions are used up.
+// A player tired `known_after` cycles before a stoppage is known to be tired there, if the
+// coach was there by then: it must be substituted by then, unless the substitutions are used
+// up.
 void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& summary) {
     const long subs_max = logs.game.playerInt("subs_max", 3);
     for (long stoppage : stoppagesOfWindow(logs.game)) {
+        if (summary.coach_start < 0 || stoppage - known_after < summary.coach_start) {
+            continue;
+        }
         const long used = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
                                         [&](const TypeChange& c) { return c.time <= stoppage; });
         const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - known_after);
@@ -263,6 +267,12 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
         for (int unum = 1; unum <= 11; ++unum) {
             summary.kick_off_types.push_back(
                 logs.game.frames.front().player(summary.side, unum).type);
+        }
+    }
+    for (const TextLogEntry& entry : logs.text) {
+        if (entry.sender == team + "_Coach" && entry.message.rfind("(init ", 0) == 0) {
+            summary.coach_start = entry.time;
+            break;
         }
     }
     checkTypeChanges(logs, team, summary);

@@ -50,7 +50,8 @@ struct ReportCheck {
 };
 
 struct MatchSummary {
-    char side = '?';  // the coach's side in the game log
+    char side = '?';        // the coach's side in the game log
+    long coach_start = -1;  // when the server first heard the coach's init
     int score_ours = 0;
     int score_theirs = 0;
     std::vector<int> kick_off_types;  // our eleven types in the first shown cycle
