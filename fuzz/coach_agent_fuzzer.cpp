@@ -2,13 +2,13 @@
 //
 // Each input is one session: a fresh SampleCoach, started with a fixed command line in
 // process, takes the init burst of a real capture (init reply, server_param, player_param,
-// the player types, the players' clang notices; the parameter lists are read once per
-// process and their tables restored by copy), and then the input cut into datagrams at
-// NUL bytes, in the order the input gives them: views, referee and player says of both teams,
-// change_player_type notices, replies, parameter lists, anything. The first byte B chooses
-// the capture (B % 3), so the coach plays on the left and on the right, under protocol 19 and
-// 13, and the logo (B / 3 % 2): the built-in one, or a small file of four tiles, which makes
-// the session's start-up some twenty times cheaper.
+// the player types, the players' clang notices; the player types read once per process and
+// their table restored by copy), and then the input cut into datagrams at NUL bytes, in the order
+// the input gives them: views, referee and player says of both teams, change_player_type notices,
+// replies, parameter lists, anything. The first byte B chooses the capture (B % 3), so the coach
+// plays on the left and on the right, under protocol 19 and 13, and the logo (B / 3 % 2): the
+// built-in one, or a small file of four tiles, which makes the session's start-up some twenty times
+// cheaper.
 //
 // Nothing is checked but that the coach survives: no crash, no sanitizer report, no hang.
 #include "Tavoraskel_coach.h"
@@ -38,57 +38,46 @@ namespace {
 // The work per input is capped: a session of this many datagrams at most.
 constexpr std::size_t kMaxDatagrams = 4096;
 
-// The parameter tables as a session's init burst leaves them.
-struct Tables {
-    rcsc::ServerParam server;
-    rcsc::PlayerParam player;
-    rcsc::PlayerTypeSet types;
-};
-
 struct Session {
     std::string team_name;
-    // What the server sent before the first view, but for its parameter lists: those are read
-    // once per process, into `tables`, which each session gets back by copy. On a list the
-    // coach does nothing but read it into the tables (its hooks are empty).
-    std::vector<std::string> init_burst;
-    Tables tables;
+    // What the server sent before the first view, cut where its 18 player types stood: those,
+    // the dearest part of a start-up, are read once per process into `types`, which each
+    // session gets back by copy at their place. The coach does nothing on a player type but
+    // put it into the table; all the rest, server_param and player_param among it, it hears.
+    std::vector<std::string> before_types;
+    std::vector<std::string> after_types;
+    rcsc::PlayerTypeSet types;
 };
 
 bool startsWith(const std::string& msg, std::string_view head) {
     return msg.compare(0, head.size(), head) == 0;
 }
 
-// The tables after the lists of `burst`, read as the coach reads them; the rest of the burst
-// stays in it.
-Tables readTables(std::vector<std::string>& burst) {
+Session readSession(const std::string& capture, const std::string& team_name) {
     testsupport::resetParams();
-    std::vector<std::string> rest;
-    for (std::string& msg : burst) {
+    Session s{team_name, {}, {}, rcsc::PlayerTypeSet::i()};
+    bool types_seen = false;
+    for (std::string& msg : fuzzsupport::readReceivedMessages(capture, "(see_global ")) {
+        // The lists as the coach reads them: the types depend on the server parameters.
         if (startsWith(msg, "(server_param ")) {
             rcsc::ServerParam::instance().parse(msg);
             rcsc::PlayerTypeSet::instance().resetDefaultType();
         } else if (startsWith(msg, "(player_param ")) {
             rcsc::PlayerParam::instance().parse(msg);
         } else if (startsWith(msg, "(player_type ")) {
-            rcsc::PlayerTypeSet::instance().parse(msg);
-        } else {
-            rest.push_back(std::move(msg));
+            rcsc::PlayerType type;
+            bool whole = false;
+            if (!type.parse(msg, &whole) || !whole) {
+                std::abort();  // a real capture's type reads whole
+            }
+            rcsc::PlayerTypeSet::instance().insert(type);
+            types_seen = true;
+            continue;
         }
+        (types_seen ? s.after_types : s.before_types).push_back(std::move(msg));
     }
-    burst = std::move(rest);
-    return Tables{rcsc::ServerParam::i(), rcsc::PlayerParam::i(), rcsc::PlayerTypeSet::i()};
-}
-
-Session readSession(const std::string& capture, const std::string& team_name) {
-    std::vector<std::string> burst = fuzzsupport::readReceivedMessages(capture, "(see_global ");
-    Tables tables = readTables(burst);
-    return Session{team_name, std::move(burst), std::move(tables)};
-}
-
-void restoreTables(const Tables& tables) {
-    rcsc::ServerParam::instance() = tables.server;
-    rcsc::PlayerParam::instance() = tables.player;
-    rcsc::PlayerTypeSet::instance() = tables.types;
+    s.types = rcsc::PlayerTypeSet::i();
+    return s;
 }
 
 const std::string& smallLogoFile() {
@@ -123,12 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         args.insert(args.end(), {"--team_graphic_file", smallLogoFile()});
     }
 
-    restoreTables(session.tables);
+    testsupport::resetParams();
     testsupport::ServerlessCoach<SampleCoach> coach;
     if (!coach.start(args)) {
         std::abort();  // the fixed command line is valid: the coach must start
     }
-    for (const std::string& msg : session.init_burst) {
+    for (const std::string& msg : session.before_types) {
+        coach.feed(msg);
+    }
+    rcsc::PlayerTypeSet::instance() = session.types;
+    for (const std::string& msg : session.after_types) {
         coach.feed(msg);
     }
     coach.takeSent();

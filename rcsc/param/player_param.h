@@ -23,9 +23,8 @@ class PlayerParam {
     static PlayerParam& instance();
     static const PlayerParam& i() { return instance(); }
 
-    // A copy keeps the table of a moment, to be assigned back later.
-    PlayerParam(const PlayerParam&) = default;
-    PlayerParam& operator=(const PlayerParam&) = default;
+    PlayerParam(const PlayerParam&) = delete;
+    PlayerParam& operator=(const PlayerParam&) = delete;
 
     // Reads one "(player_param (NAME VALUE)...)" message. A bad value keeps the entry's
     // previous value and writes one line on standard error (coach: player_param: bad value

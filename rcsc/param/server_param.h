@@ -35,9 +35,8 @@ class ServerParam {
     static ServerParam& instance();
     static const ServerParam& i() { return instance(); }
 
-    // A copy keeps the table of a moment, to be assigned back later.
-    ServerParam(const ServerParam&) = default;
-    ServerParam& operator=(const ServerParam&) = default;
+    ServerParam(const ServerParam&) = delete;
+    ServerParam& operator=(const ServerParam&) = delete;
 
     // Reads one "(server_param (NAME VALUE)...)" message (the trailing NUL may be there).
     // An entry whose value is unreadable or of the wrong kind (a string where a number
