@@ -118,5 +118,17 @@ TEST(RealServer, NormalModeMatch) {
     EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
 }
 
+// A coach that comes late never makes the first substitution; one that comes in the first
+// half uploads the logo at the half-time break, the only stoppage left where tiles are
+// taken.
+TEST(RealServer, CoachStartedAfterKickOff) {
+    RealMatchSetup setup;
+    setup.start = RealMatchSetup::Start::AfterKickOff;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
+}
+
 }  // namespace
 }  // namespace testsupport
