@@ -19,9 +19,9 @@ constexpr double kRadToDeg = 180.0 / kPi;
 // Numbers are printed with 6 significant digits: an acceleration read from two of them is
 // off by far less than this.
 constexpr double kAccelTolerance = 1e-4;
-// How far off the observed direction the direction rate is taken, on the safe side, in
-// deviations of the direction (the rest of its error goes into the variance).
-constexpr double kDirectionSigmas = 1.0;
+// How near a kink of the direction rate (0, 90, 180 degrees), in deviations of the observed
+// direction, the kink's own rate is taken on its safe side.
+constexpr double kKinkSigmas = 2.0;
 // The body is printed rounded to whole degrees.
 constexpr double kBodyPrintError = 0.5;
 
@@ -144,6 +144,14 @@ void keepInside(double& central, double& sd, bool lower, double smax) {
     } else if (!lower && central < 0.0) {
         central = 0.0;
         sd = bound / z;
+    }
+}
+
+// The lower bound starts anew from the floor where the floor is the higher.
+void holdFloor(double& central, double& sd, double floor) {
+    if (floor >= lowerBound(central, sd)) {
+        central = floor;
+        sd = 0.0;
     }
 }
 
@@ -271,7 +279,7 @@ void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) 
     t.known = fresh;
     if (fresh) {
         // A player that connects: stamina_max, recover_init, effort_init, a full capacity.
-        t.stamina = t.stamina_lo = t.stamina_hi = sp.staminaMax();
+        t.stamina = t.stamina_lo = t.stamina_hi = t.stamina_floor = sp.staminaMax();
         t.recovery = t.recovery_lo = t.recovery_hi = sp.recoverInit();
         t.effort = t.effort_lo = t.effort_hi = sp.effortInit();
         t.capacity = t.capacity_lo = t.capacity_hi = capacity;
@@ -303,7 +311,7 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     // a full capacity.
     t.known = true;
     t.fresh_effort = true;
-    t.stamina = t.stamina_lo = t.stamina_hi = sp.staminaMax();
+    t.stamina = t.stamina_lo = t.stamina_hi = t.stamina_floor = sp.staminaMax();
     t.sd_lo = t.sd_hi = 0.0;
     t.recovery = t.recovery_lo = t.recovery_hi = 1.0;
     t.effort_lo = range.effort_max_lo;
@@ -439,6 +447,7 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
         t.effort = std::clamp(t.effort, t.effort_lo, t.effort_hi);
     }
     Power power;
+    power.cause = Cause::None;
     if (t.skip_consumption) {
         t.skip_consumption = false;
     } else {
@@ -454,7 +463,28 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
             prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
         power = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0, play_on);
     }
+    t.cause = power.cause;
+    t.power_lo = power.lo;
+    t.power_hi = power.hi;
+    t.power_point = power.point;
     applyStep(t, power, range);
+}
+
+StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
+    Detail d;
+    if (team < 0 || team >= kTeams || unum < 1 || unum > MAX_PLAYER) {
+        return d;
+    }
+    const Tracker& t = M_trackers[team][unum - 1];
+    d.cause = t.cause;
+    d.central_hi = t.stamina_hi;
+    d.sd_hi = t.sd_hi;
+    d.central_lo = t.stamina_lo;
+    d.sd_lo = t.sd_lo;
+    d.power_lo = t.power_lo;
+    d.power_hi = t.power_hi;
+    d.power_point = t.power_point;
+    return d;
 }
 
 StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementStep& step,
@@ -472,19 +502,23 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         if (step.kicked ||
             std::fabs(normalizeAngle(step.body_after - step.body_before)) > range.drift_hi) {
             p.hi = 0.0;
+            p.cause = Cause::NoDash;
             return p;
         }
     }
     switch (step.kind) {
         case Kind::Unseen:
             p.point = t.usual_power;
+            p.cause = Cause::Unseen;
             return p;
         case Kind::Frozen:
             // Dashes cost stamina before kick-off too, but players seldom run on the spot.
+            p.cause = Cause::Frozen;
             return p;
         case Kind::Still:
             // A dash from a standstill moves the player (unless it is too feeble to count).
             p.hi = 0.0;
+            p.cause = Cause::NoDash;
             return p;
         case Kind::Placed:
             // Put back onto the kicker's circle, most likely while running at it; or standing
@@ -497,6 +531,7 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
             break;
     }
     if (step.flagged) {
+        p.cause = Cause::NoDash;
         return p;  // frozen by a tackle or a foul: no dash
     }
     Power m = measurePower(t, step, range, slowness);
@@ -509,6 +544,7 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         m.variance = 0.0;
         m.exhausted = false;
         m.evident = false;
+        m.cause = Cause::Hidden;
         // Outside play_on such a step is mostly the referee's doing to a player that keeps
         // running at the ball (or at the penalty area): what is left of its velocity says
         // little of its dash.
@@ -538,7 +574,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // before it, |w| <= |v| / (1 - rand). Along any direction its standard deviation is
     // rand |w| / sqrt(6); across the acceleration it turns its direction by about that over a.
     const double noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
-    const double noise_sd = rand * v / ((1.0 - rand) * std::sqrt(6.0));
+    // |v|^2 is |w|^2 (1 + rand^2 / 3) on average: each step's variance without bias.
+    const double along_var = rand * rand * v * v / (6.0 * (1.0 + rand * rand / 3.0));
+    const double noise_sd = std::sqrt(along_var);
     const double dir =
         a > 0.0 ? normalizeAngle(directionDeg(step.accel.y, step.accel.x) - step.body_before) : 0.0;
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
@@ -553,6 +591,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
 
     // Bounds. Only a change of velocity well beyond the noise surely is a dash.
     p.evident = a > noise_max;
+    p.cause = p.evident ? Cause::Measured : Cause::Faint;
     if (!p.evident) {
         double rate_lo = 0.0;
         double rate_hi = 1.0;
@@ -562,37 +601,40 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
         return finishMeasure(p, t, step, range, a, v, noise_max, rand);
     }
     // Bounds that hold whatever the noise summed over many steps, kNoiseSigmas deviations away:
-    // each step brings its central value and its variance. The squared length of the observed
-    // acceleration is the true one's plus the noise's mean square. The direction rate is
-    // linear in the direction, but for its kinks (0, 90, 180 degrees): within two deviations
-    // of one, the kink's value is taken, on the safe side; the printing of the body is off
-    // by up to half a degree either way, taken at its worst.
-    const double a_central = std::sqrt(std::max(0.0, a * a - rand * rand * v * v / 3.0));
+    // each step brings its central value and its variance. |a|^2 is (A + n_along)^2 +
+    // n_across^2 for the true acceleration A: without the mean of n_across^2 it leaves
+    // A + n_along, unbiased to the second order. The direction rate is taken where the dash
+    // was seen, its error in the variance; the printing of the body is off by up to half a
+    // degree either way, the same in many steps: taken at its worst. Near a kink (0, 90,
+    // 180 degrees) the noise of the direction moves the rate one way only: the rate seen is
+    // below the truth near a peak (0), above it near a trough (90), so that the kink's own
+    // value is the safe one on that side, and the rate seen errs to the safe side on the other.
+    const double a_central = std::sqrt(std::max(0.0, a * a - along_var));
     const double dir_sd = noise_sd / a * kRadToDeg;
-    const double window = kDirectionSigmas * dir_sd;
-    double rate_lo = 0.0;
-    double rate_hi = 1.0;
-    rateRange(sp, dir - window, dir + window, rate_lo, rate_hi);
+    const double reach = kKinkSigmas * dir_sd + kBodyPrintError;
+    const double kink = 90.0 * std::round(dir / 90.0);
+    const bool near_kink = std::fabs(dir - kink) <= reach;
+    const double at_kink = dirRate(sp, kink);
+    const bool peak =
+        near_kink && at_kink >= std::max(dirRate(sp, kink - reach), dirRate(sp, kink + reach));
+    const bool trough =
+        near_kink && at_kink <= std::min(dirRate(sp, kink - reach), dirRate(sp, kink + reach));
     const double below = dirRate(sp, dir - kBodyPrintError);
     const double above = dirRate(sp, dir + kBodyPrintError);
-    const double linear_lo = std::min(below, above);
-    const double linear_hi = std::max(below, above);
-    const bool kink = rate_lo < linear_lo - 1e-12 || rate_hi > linear_hi + 1e-12;
-    if (!kink) {
-        rate_lo = linear_lo;
-        rate_hi = linear_hi;
-    }
+    double rate_lo = trough ? at_kink : std::min(below, above);
+    const double rate_hi = peak ? at_kink : std::max(below, above);
     rate_lo = std::max(rate_lo, 1e-3);
     const double unit_hi = t.effort_hi * rate_hi * range.dpr_hi / slowness;
     const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
-    p.lo = std::min(power_max, a_central / unit_hi);
-    p.hi = std::min(power_max, a_central / unit_lo);
+    p.lo = a_central / unit_hi;
+    p.hi = a_central / unit_lo;
     const double sd_length = noise_sd / unit_lo;
-    // The steepest the direction rate changes, per degree.
-    const double slope = std::max(std::fabs(1.0 - sp.sideDashRate()),
-                                  std::fabs(sp.backDashRate() - sp.sideDashRate())) /
-                         90.0;
-    const double sd_direction = kink ? 0.0 : p.hi * slope * dir_sd / rate_lo;
+    // How fast the direction rate changes, per degree, where the dash points.
+    const double slope =
+        (std::fabs(dir) < 90.0 ? std::fabs(1.0 - sp.sideDashRate())
+                               : std::fabs(sp.backDashRate() - sp.sideDashRate())) /
+        90.0;
+    const double sd_direction = peak || trough ? 0.0 : p.hi * slope * dir_sd / rate_lo;
     p.variance = sd_length * sd_length + sd_direction * sd_direction;
     return finishMeasure(p, t, step, range, a, v, noise_max, rand);
 }
@@ -604,6 +646,7 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
         p.hi = M_sp->maxDashPower();
         p.point = std::max(p.point, t.usual_power);
+        p.cause = Cause::Capped;
     }
     // The body turns while dashing only when the dash was cut short by the stamina left
     // (the two legs then get unequal powers): nothing is left after it. Such a dash spends at
@@ -611,6 +654,9 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
     // velocity may be the rounding of one that was flipped or zeroed on the spot.
     p.exhausted = step.kind == MovementStep::Kind::Free && !step.kicked &&
                   a - noise_max > kExhaustedAccel && step.body_after != step.body_before;
+    if (p.exhausted) {
+        p.cause = Cause::Exhausted;
+    }
     return p;
 }
 
@@ -657,17 +703,22 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
                                       const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
     const double smax = sp.staminaMax();
-    // After the dash.
+    // After the dash. The floor charges every step that may have dashed at its most: it is
+    // the lower bound wherever the sum of measured powers (each as likely above the truth as
+    // below) would reach under it.
     double lo = t.stamina_lo - power.hi;
     double hi = t.stamina_hi - power.lo;
+    double floor =
+        std::max(0.0, t.stamina_floor - (power.variance > 0.0 ? sp.maxDashPower() : power.hi));
     addVariance(t.sd_lo, power.variance);
     addVariance(t.sd_hi, power.variance);
     if (power.exhausted) {
-        lo = hi = 0.0;
+        lo = hi = floor = 0.0;
         t.sd_lo = t.sd_hi = 0.0;
     }
     keepInside(lo, t.sd_lo, true, smax);
     keepInside(hi, t.sd_hi, false, smax);
+    holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
 
@@ -715,9 +766,12 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
                                    limited ? t.capacity_hi : 1e300);
     lo += inc_lo;
     hi += inc_hi;
+    floor = std::min(smax, floor + inc_lo);
     keepInside(lo, t.sd_lo, true, smax);
     keepInside(hi, t.sd_hi, false, smax);
+    holdFloor(lo, t.sd_lo, floor);
     t.stamina_lo = lo;
+    t.stamina_floor = floor;
     t.stamina_hi = hi;
     if (limited) {
         const double used_lo = std::max(0.0, std::min(inc_lo, smax - std::min(smax, after_hi)));

@@ -74,6 +74,28 @@ class StaminaModel {
     // The step of player (team, unum) that the last update() analysed.
     const MovementStep& lastStep(int team, int unum) const;
 
+    // What the last step made of the dash, for the measuring tool.
+    enum class Cause : unsigned char {
+        None,       // no step (the first view, a refresh)
+        Measured,   // the power measured from a change of velocity beyond the noise
+        Faint,      // a change of velocity within the noise
+        Capped,     // the speed cap hides what is above the power that reaches it
+        Hidden,     // the referee or a tangle of collisions hid it
+        Unseen,     // not in both views, or views lost
+        Frozen,     // the mode moves nothing
+        NoDash,     // a kick, a turn, a standstill, a freeze: surely no dash
+        Exhausted,  // a dash cut short by the stamina left
+    };
+    struct Detail {
+        Cause cause = Cause::None;
+        double central_hi = 0.0;  // the stamina's upper bound: central value and deviation
+        double sd_hi = 0.0;
+        double central_lo = 0.0;
+        double sd_lo = 0.0;
+        double power_lo = 0.0, power_hi = 0.0, power_point = 0.0;
+    };
+    Detail detail(int team, int unum) const;
+
   private:
     // A player type's parameters, or their range over every type.
     struct TypeRange {
@@ -97,6 +119,7 @@ class StaminaModel {
         double variance = 0.0;   // of the noise in lo and hi
         bool exhausted = false;  // the dash was limited by the stamina left: none left after it
         bool evident = false;    // a dash surely happened
+        Cause cause = Cause::Hidden;
     };
 
     struct Tracker {
@@ -108,10 +131,13 @@ class StaminaModel {
         // Bounds: the stamina's as central parts and deviations of the noise summed in them.
         double stamina_lo = 0.0, stamina_hi = 0.0;
         double sd_lo = 0.0, sd_hi = 0.0;
+        double stamina_floor = 0.0;  // a lower bound that holds whatever the noise
         double effort_lo = 0.0, effort_hi = 0.0;
         double recovery_lo = 0.0, recovery_hi = 0.0;
         double capacity_lo = 0.0, capacity_hi = 0.0;
         double usual_power = 0.0;  // what its recent visible dashes cost
+        Cause cause = Cause::None;
+        double power_lo = 0.0, power_hi = 0.0, power_point = 0.0;
         Estimate out;
     };
 

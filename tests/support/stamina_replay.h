@@ -59,7 +59,21 @@ struct TiredSpell {
     long start = 0;   // the cycle of the refresh that began the spell
     long truth = -1;  // the first cycle the truth's recovery is below the line
     long model = -1;  // the first cycle the model is sure of it (-1: never)
+    // At the truth's cycle: how far the stamina's upper bound was above the truth, and what
+    // put it there since it last met the truth (by the cause of each step; the last entry is
+    // the growth of the noise margin).
+    double excess = 0.0;
+    std::array<double, 17> why{};
+    long anchor = -1;  // the cycle the bound last met the truth
 };
+
+inline const char* causeName(int i) {
+    static const char* names[] = {
+        "none",   "measured", "faint",     "capped",      "hidden",         "unseen",
+        "frozen", "nodash",   "exhausted", "noise",       "placed",         "placed-po",
+        "moved",  "moved-po", "collided",  "collided-po", "measured-effort"};
+    return names[i];
+}
 
 // The figures of one team over one capture.
 struct TeamScore {
@@ -76,6 +90,12 @@ struct TeamScore {
     long effort_outside = 0;
     std::string first_outside;
     std::vector<TiredSpell> spells;
+    // The largest excursion of the truth beyond each side's central value, in deviations of
+    // the noise summed into it (the bounds lie StaminaModel::kNoiseSigmas away).
+    double max_z_hi = 0.0;
+    double max_z_lo = 0.0;
+    std::string max_z_hi_where;
+    std::string max_z_lo_where;
     // The most recovery steps the best guess counted while the truth had fewer than two.
     double max_guess_drops_untired = 0.0;
     std::string max_guess_where;
@@ -234,6 +254,13 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     // Per player: the open spell's index in the team's list, the cycle of its last refresh.
     std::array<std::array<int, rcsc::MAX_PLAYER>, 2> open{};
     std::array<std::array<long, rcsc::MAX_PLAYER>, 2> last_type{};
+    struct Why {
+        double excess = 0.0;
+        double margin = 0.0;
+        long anchor = -1;
+        std::array<double, 17> sum{};
+    };
+    std::array<std::array<Why, rcsc::MAX_PLAYER>, 2> why{};
     for (auto& team : open) {
         team.fill(-1);
     }
@@ -346,8 +373,10 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                     "%c%d at %ld (stamina %.1f in [%.1f, %.1f], recovery %.3f in [%.3f, %.3f])",
                     side, u, r.t, true_stamina, e.stamina.lo, e.stamina.hi, true_recovery,
                     e.recovery.lo, e.recovery.hi);
+                // The game log prints stamina to 6 significant digits, the truth file rounds
+                // that to 0.1 (half to even): off by up to 0.055.
                 const bool outside_s =
-                    true_stamina < e.stamina.lo - 0.051 || true_stamina > e.stamina.hi + 0.051;
+                    true_stamina < e.stamina.lo - 0.06 || true_stamina > e.stamina.hi + 0.06;
                 const bool outside_r =
                     recovery_before < e.recovery.lo - 1e-6 || true_recovery > e.recovery.hi + 1e-6;
                 ts.stamina_outside += outside_s ? 1 : 0;
@@ -373,6 +402,16 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                                   e.stamina.value, e.stamina.lo, e.stamina.hi, true_recovery,
                                   e.recovery.value, e.recovery.lo, e.recovery.hi, true_effort,
                                   e.effort.value, e.effort.lo, e.effort.hi);
+                    *trace->os << out;
+                    const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
+                    std::snprintf(out, sizeof(out),
+                                  "      dir %.1f v %.3f cause %s power %.1f [%.1f %.1f] "
+                                  "central_hi %.1f sd_hi %.1f "
+                                  "central_lo %.1f sd_lo %.1f\n",
+                                  std::atan2(st.accel.y, st.accel.x) * 57.29578 - st.body_before,
+                                  st.velocity.r(), causeName(static_cast<int>(d.cause)),
+                                  d.power_point, d.power_lo, d.power_hi, d.central_hi, d.sd_hi,
+                                  d.central_lo, d.sd_lo);
                     *trace->os << out;
                 }
                 if (recovery_before >= line - thr_margin) {
@@ -401,6 +440,8 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                 const bool new_half =
                     spell_index >= 0 && half_of(ts.spells[spell_index].start) != half_of(r.t);
                 if (spell_index < 0 || type_now != last_type[team][u - 1] || new_half) {
+                    why[team][u - 1] = Why{};
+                    why[team][u - 1].anchor = r.t;
                     TiredSpell s;
                     s.side = side;
                     s.unum = u;
@@ -409,9 +450,48 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                     spell_index = static_cast<int>(ts.spells.size()) - 1;
                     last_type[team][u - 1] = type_now;
                 }
+                {
+                    const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
+                    if (d.sd_hi > 1.0 && (true_stamina - d.central_hi) / d.sd_hi > ts.max_z_hi) {
+                        ts.max_z_hi = (true_stamina - d.central_hi) / d.sd_hi;
+                        ts.max_z_hi_where = where;
+                    }
+                    if (d.sd_lo > 1.0 && (d.central_lo - true_stamina) / d.sd_lo > ts.max_z_lo) {
+                        ts.max_z_lo = (d.central_lo - true_stamina) / d.sd_lo;
+                        ts.max_z_lo_where = where;
+                    }
+                    Why& w = why[team][u - 1];
+                    const double excess = e.stamina.hi - true_stamina;
+                    const double margin = rcsc::StaminaModel::kNoiseSigmas * d.sd_hi;
+                    if (excess <= 1.0) {
+                        w = Why{};
+                        w.anchor = r.t;
+                    } else {
+                        w.sum[9] += margin - w.margin;
+                        int c = static_cast<int>(d.cause);
+                        if (d.cause == rcsc::StaminaModel::Cause::Hidden) {
+                            const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
+                            const bool po = world.gameMode().type() == rcsc::GameMode::PlayOn;
+                            c = st.kind == rcsc::MovementStep::Kind::Placed  ? 10
+                                : st.kind == rcsc::MovementStep::Kind::Moved ? 12
+                                                                             : 14;
+                            c += po ? 1 : 0;
+                        }
+                        if (d.cause == rcsc::StaminaModel::Cause::Measured &&
+                            e.effort.hi > e.effort.lo + 1e-4) {
+                            c = 16;
+                        }
+                        w.sum[c] += (excess - w.excess) - (margin - w.margin);
+                    }
+                    w.excess = excess;
+                    w.margin = margin;
+                }
                 TiredSpell& s = ts.spells[spell_index];
                 if (truly_tired && s.truth < 0) {
                     s.truth = r.t;
+                    s.excess = why[team][u - 1].excess;
+                    s.why = why[team][u - 1].sum;
+                    s.anchor = why[team][u - 1].anchor;
                 }
                 if (model_tired && truly_tired && s.model < 0) {
                     s.model = r.t;
@@ -457,7 +537,20 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
                 s.start, s.truth,
                 s.model < 0 ? "never" : std::to_string(s.model - s.truth).insert(0, "+").c_str());
             os << line;
+            std::snprintf(line, sizeof(line), "        excess %.0f since %ld:", s.excess, s.anchor);
+            os << line;
+            for (int i = 0; i < 17; ++i) {
+                if (std::fabs(s.why[i]) >= 0.5) {
+                    std::snprintf(line, sizeof(line), " %s %.0f", causeName(i), s.why[i]);
+                    os << line;
+                }
+            }
+            os << "\n";
         }
+        std::snprintf(line, sizeof(line),
+                      "    truth beyond the central values: hi %.2f sd (%s), lo %.2f sd (%s)\n",
+                      t.max_z_hi, t.max_z_hi_where.c_str(), t.max_z_lo, t.max_z_lo_where.c_str());
+        os << line;
         std::snprintf(line, sizeof(line),
                       "    most recovery steps guessed while not tired: %.1f (%s)\n",
                       t.max_guess_drops_untired, t.max_guess_where.c_str());
