@@ -17,14 +17,16 @@ constexpr double kStepReach = 1.5;
 // The referee also moves players out of the penalty area for a goal kick (and off the half
 // line at a kick-off): this far from them, a player one step away cannot have been moved.
 constexpr double kPenaltyAreaMargin = 2.5;
+// A goal post (the server's goalPostRadius(), a constant of the source) turns the velocity of
+// a player that runs into it; a player this far from its centre in both views cannot have.
+constexpr double kGoalPostRadius = 0.06;
+constexpr double kPostReach = kStepReach + 0.5;
 // Numbers are printed with 6 significant digits: off by at most half a unit of the 6th, which
 // is at most this fraction of the number.
 constexpr double kPrintError = 5e-6;
 // Objects pushed apart by a collision end up touching: 2 x EPS of the server apart, plus
 // the printing of both positions.
 constexpr double kTouchTolerance = 2e-3;
-// The most the referee's repeated clearing rounds flip a velocity in the captures.
-constexpr int kMaxFlips = 3;
 
 // Lengths by sqrt: std::hypot (Vector2D::r()) costs several times as much, and its care for
 // overflow is not needed for positions and velocities.
@@ -54,6 +56,14 @@ bool isNearPenaltyArea(const Vector2D& p) {
     const double x_line = ServerParam::PITCH_LENGTH * 0.5 - ServerParam::PENALTY_AREA_LENGTH;
     return std::fabs(p.x) > x_line - kPenaltyAreaMargin &&
            std::fabs(p.y) < ServerParam::PENALTY_AREA_WIDTH * 0.5 + kPenaltyAreaMargin;
+}
+
+bool isNearGoalPost(const Vector2D& p) {
+    const double x = ServerParam::PITCH_LENGTH * 0.5 - kGoalPostRadius;
+    const double y = ServerParam::i().goalWidth() * 0.5 + kGoalPostRadius;
+    const double dx = std::fabs(p.x) - x;
+    const double dy = std::fabs(p.y) - y;
+    return dx * dx + dy * dy < kPostReach * kPostReach;
 }
 
 bool isSetPlay(GameMode::Type type) {
@@ -116,33 +126,38 @@ bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
     return false;
 }
 
-// Collided: the smallest number of flips that leaves an acceleration a dash can give, and
-// whether it is the only one.
+// Collided, Moved: the numbers of flips from `first` to `last` that leave an acceleration a
+// dash can give. The server flips a velocity once in every round of collisions the player
+// takes part in: one a step in play_on, more in a set play (one in each of the referee's
+// rounds of clearing the kicker's circle, up to ten, and one for each player's move). A
+// larger count means a ten times larger velocity before the flips: past the first count
+// whose velocity a dash cannot have reached from the one before, none fits. Counts that
+// reach MovementStep::kMaxFlips are not all known: no bit.
 void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
-               const MovementParams& params, bool one_round) {
+               const MovementParams& params, int first, int last) {
     const double decay = 0.5 * (params.decay_lo + params.decay_hi);
     const double rand = ServerParam::i().playerRand();
-    int fits = 0;
+    const double before = length(p0.vel);
     double factor = 1.0;
-    for (int j = 1; j <= (one_round ? 1 : kMaxFlips); ++j) {
-        factor *= -0.1;
+    for (int j = 0; j <= last; ++j, factor *= -0.1) {
         const Vector2D v = p1.vel * (1.0 / (decay * factor));
+        const double reach = params.accel_hi + rand * length(v) / (1.0 - rand) + kTouchTolerance;
+        if (length(v) - before > reach) {
+            return;
+        }
         const Vector2D a = v - p0.vel;
-        if (length(a) > params.accel_hi + rand * length(v) / (1.0 - rand) + kTouchTolerance) {
+        if (j < first || length(a) > reach) {
             continue;
         }
-        if (fits++ == 0) {
+        if (step.flip_fits == 0) {
             step.velocity = v;
             step.accel = a;
             step.flips = j;
         }
+        step.flip_fits |= 1u << j;
     }
-    if (fits == 0) {
-        step.kind = MovementStep::Kind::Moved;
-        step.velocity = p1.vel * (1.0 / decay);
-        step.accel = step.velocity - p0.vel;
-    } else if (fits > 1) {
-        step.flips = 0;
+    if (last >= MovementStep::kMaxFlips) {
+        step.flip_fits = 0;
     }
 }
 
@@ -212,15 +227,31 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
         step.accel = step.velocity - p0->vel;
         return step;
     }
-    if (isTouchingAnything(cur, *p1, params)) {
-        step.kind = MovementStep::Kind::Collided;
-        step.referee_free = isRefereeFree(prev, cur, *p0, *p1, side, params.size);
-        findFlips(step, *p0, *p1, params, step.referee_free);
+    // Touching another object, or moved while the referee may have moved it (keeping its
+    // velocity: the kick-off's halves) or in a tangle of collisions that ends apart; a goal
+    // post turns the velocity instead.
+    if (isNearGoalPost(p0->pos) || isNearGoalPost(p1->pos)) {
+        step.kind = MovementStep::Kind::Moved;
+        step.velocity = p1->vel * (1.0 / decay);
+        step.accel = step.velocity - p0->vel;
         return step;
     }
-    step.kind = MovementStep::Kind::Moved;
-    step.velocity = p1->vel * (1.0 / decay);
-    step.accel = step.velocity - p0->vel;
+    const bool touching = isTouchingAnything(cur, *p1, params);
+    const bool play_on =
+        prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
+    if (touching && play_on) {
+        // One round of collisions, and nobody else moved it.
+        step.kind = MovementStep::Kind::Collided;
+        findFlips(step, *p0, *p1, params, 1, 1);
+    } else {
+        step.kind = touching ? MovementStep::Kind::Collided : MovementStep::Kind::Moved;
+        findFlips(step, *p0, *p1, params, 0, play_on ? 1 : MovementStep::kMaxFlips);
+    }
+    if (step.flip_fits == 0) {
+        step.kind = MovementStep::Kind::Moved;
+        step.velocity = p1->vel * (1.0 / decay);
+        step.accel = step.velocity - p0->vel;
+    }
     return step;
 }
 

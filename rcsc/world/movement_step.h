@@ -37,21 +37,26 @@ struct MovementStep {
         Free,      // moved by its velocity alone: the position matches the velocity
         Collided,  // touching another object afterwards: the velocity was flipped `flips` times
         Placed,    // velocity zeroed by the referee (or a catch): what it did is unseen
-        Moved,     // moved otherwise (by the referee, or a tangle of collisions)
+        Moved,     // moved otherwise (by the referee keeping the velocity, a tangle of collisions)
     };
 
     Kind kind = Kind::Unseen;
-    // Collided: the number of flips; 0 when more than one count fits (then `velocity` is
-    // that of the smallest).
+    // Collided, Moved: a bit for each number of flips j (the velocity times (-0.1)^j) that
+    // leaves a change of velocity a dash can give; `flips` is the smallest, the one `velocity`
+    // and `accel` are for. No bit: the velocity says nothing of the dash.
+    unsigned flip_fits = 0;
     int flips = 0;
-    // Still, Placed, Collided: the referee cannot have moved this player (in play_on, or out of
-    // its reach: isInRefereeReach); not looked at for the other kinds.
+    // Still, Placed, Collided, Moved: the referee cannot have moved this player (in play_on, or out
+    // of its reach: isInRefereeReach); not looked at for the other kinds.
     bool referee_free = false;
     bool flagged = false;  // a tackle or foul freeze in either view: no dash
     bool kicked = false;   // the 'k' flag: the step's command was a kick, not a dash
     bool stood = false;    // Placed: neither moved nor had a velocity before
     // Free, Collided, Moved: the velocity the step moved the player with (after the noise,
     // before the decay), and its change from the velocity the earlier view reported.
+    // More flips than the rounds of collisions of a crowded set play (the step's own, ten of
+    // the referee's clearing, a catch) are taken as a count not known.
+    static constexpr int kMaxFlips = 12;
     Vector2D velocity;
     Vector2D accel;
     double body_before = 0.0;  // degrees, as printed (rounded to whole degrees)

@@ -459,9 +459,7 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
             p != nullptr && p->pos.y < 0.0
                 ? (left ? sp.slownessOnTopForLeftTeam() : sp.slownessOnTopForRightTeam())
                 : 1.0;
-        const bool play_on =
-            prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
-        power = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0, play_on);
+        power = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
     }
     t.cause = power.cause;
     t.power_lo = power.lo;
@@ -488,8 +486,7 @@ StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
 }
 
 StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementStep& step,
-                                             const TypeRange& range, double slowness,
-                                             bool play_on) const {
+                                             const TypeRange& range, double slowness) const {
     const ServerParam& sp = *M_sp;
     const double power_max = sp.maxDashPower();
     Power p;
@@ -534,23 +531,41 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         p.cause = Cause::NoDash;
         return p;  // frozen by a tackle or a foul: no dash
     }
-    Power m = measurePower(t, step, range, slowness);
-    // Only in play_on does a step hold a single round of collisions.
-    const bool certain =
-        step.kind == Kind::Free || (step.kind == Kind::Collided && step.flips > 0 && play_on);
-    if (!certain) {
-        m.lo = 0.0;
-        m.hi = power_max;
-        m.variance = 0.0;
-        m.exhausted = false;
-        m.evident = false;
-        m.cause = Cause::Hidden;
-        // Outside play_on such a step is mostly the referee's doing to a player that keeps
-        // running at the ball (or at the penalty area): what is left of its velocity says
-        // little of its dash.
-        if (!play_on || !(m.point <= power_max)) {
-            m.point = t.usual_power;
+    if (step.kind == Kind::Free) {
+        return measurePower(t, step, range, slowness);
+    }
+    if (step.flip_fits == 0) {
+        // The referee's doing, mostly to a player that keeps running at the ball.
+        p.point = t.usual_power;
+        return p;
+    }
+    return measureFlipped(t, step, range, slowness);
+}
+
+StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const MovementStep& step,
+                                                 const TypeRange& range, double slowness) const {
+    // The dash lies between the least and the most that the numbers of flips which fit give.
+    Power m;
+    MovementStep s = step;
+    const Vector2D before = step.velocity - step.accel;
+    double factor = 1.0;
+    for (int j = step.flips; j <= MovementStep::kMaxFlips; ++j, factor *= -10.0) {
+        if ((step.flip_fits & (1u << j)) == 0) {
+            continue;
         }
+        s.velocity = step.velocity * factor;
+        s.accel = s.velocity - before;
+        const Power c = measurePower(t, s, range, slowness);
+        if (j == step.flips) {
+            m = c;
+            continue;
+        }
+        m.lo = std::min(m.lo, c.lo);
+        m.hi = std::max(m.hi, c.hi);
+        m.variance = std::max(m.variance, c.variance);
+        m.point = t.usual_power;
+        m.evident = false;
+        m.cause = Cause::Flips;
     }
     return m;
 }

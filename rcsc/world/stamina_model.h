@@ -81,6 +81,7 @@ class StaminaModel {
         Faint,      // a change of velocity within the noise
         Capped,     // the speed cap hides what is above the power that reaches it
         Hidden,     // the referee or a tangle of collisions hid it
+        Flips,      // one of a few powers: more than one number of collision flips fits
         Unseen,     // not in both views, or views lost
         Frozen,     // the mode moves nothing
         NoDash,     // a kick, a turn, a standstill, a freeze: surely no dash
@@ -148,9 +149,11 @@ class StaminaModel {
     void stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
                     const TypeRange& range);
     Power inferPower(const Tracker& t, const MovementStep& step, const TypeRange& range,
-                     double slowness, bool play_on) const;
+                     double slowness) const;
     Power measurePower(const Tracker& t, const MovementStep& step, const TypeRange& range,
                        double slowness) const;
+    Power measureFlipped(const Tracker& t, const MovementStep& step, const TypeRange& range,
+                         double slowness) const;
     Power finishMeasure(Power p, const Tracker& t, const MovementStep& step, const TypeRange& range,
                         double a, double v, double noise_max, double rand) const;
     void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;

@@ -198,6 +198,50 @@ TEST_F(StaminaModelTest, WhatTheRefereeHidesWidensTheBoundsAndNotTheTruth) {
     EXPECT_NEAR(estimate().stamina.value, player.stamina, 60.0);
 }
 
+// What the referee does to the velocity in a set play: the kick-off's halves move a player
+// keeping it, the repeated rounds of collisions flip it several times (x -0.1 each). The
+// dash is still in the velocity, up to the count of flips: known at once when one count
+// fits, within the powers of those that fit otherwise. A goal post turns the velocity: hidden.
+TEST_F(StaminaModelTest, AVelocityMovedOrFlippedStillShowsTheDash) {
+    struct Case {
+        const char* what;
+        Vector2D start;  // where the step begins
+        int flips;
+        unsigned fits;  // the counts of flips that fit
+    };
+    for (const Case& c :
+         {Case{"moved", {-20.0, 10.0}, 0, 1u}, Case{"flipped twice", {-20.0, 10.0}, 2, 7u},
+          Case{"moved at a post", {-51.8, 6.4}, 0, 0u}}) {
+        SCOPED_TRACE(c.what);
+        model.reset();
+        player = SimPlayer{};
+        cycle = 0;
+        SetUp();
+        run(20, 100.0);
+        player.step(0.0);
+        player.pos = c.start;  // moved there by the referee, not dashing
+        see(++cycle, GameMode::KickOff_);
+        player.step(100.0, 30.0);
+        see(++cycle, GameMode::KickOff_);
+        const double hi_before = estimate().stamina.hi;
+        player.step(100.0, 30.0);
+        player.pos += Vector2D(0.4, -0.3);  // moved, or pushed apart
+        player.vel *= std::pow(-0.1, c.flips);
+        see(++cycle, GameMode::KickOff_);
+        const MovementStep& step = model.lastStep(0, 7);
+        EXPECT_EQ(step.kind, MovementStep::Kind::Moved);
+        EXPECT_EQ(step.flip_fits, c.fits);
+        const StaminaModel::Estimate& e = estimate();
+        EXPECT_LE(e.stamina.lo, player.stamina + 1e-6);
+        EXPECT_GE(e.stamina.hi, player.stamina - 1e-6);
+        if (c.fits == 1u) {
+            EXPECT_NEAR(e.stamina.hi, player.stamina, 1.0);
+        } else if (c.fits == 0u) {
+            EXPECT_GT(e.stamina.hi, hi_before);  // nothing surely spent
+        }
+    }
+}
+
 TEST_F(StaminaModelTest, LostViewsAndRefreshes) {
     run(20, 100.0);
     // Three views lost: the cycle jumps by four.

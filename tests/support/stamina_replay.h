@@ -51,6 +51,21 @@ class WatchingCoach : public rcsc::CoachAgent {
     void actionImpl() override {}
 };
 
+inline const char* causeName(int i) {
+    static const char* names[] = {
+        "none",      "measured", "faint",    "capped",    "hidden",      "flips",
+        "unseen",    "frozen",   "nodash",   "exhausted", "noise",       "placed",
+        "placed-po", "moved",    "moved-po", "collided",  "collided-po", "measured-effort"};
+    return names[i];
+}
+// Causes beyond the model's own, in causeName()'s order.
+constexpr int kWhyNoise = 10;
+constexpr int kWhyPlaced = 11;
+constexpr int kWhyMoved = 13;
+constexpr int kWhyCollided = 15;
+constexpr int kWhyMeasuredEffort = 17;
+constexpr int kWhyCount = 18;
+
 // One player-half (from a refresh to the next) in which the truth's recovery fell below
 // recover_init - recover_dec, and when the model knew it.
 struct TiredSpell {
@@ -63,17 +78,9 @@ struct TiredSpell {
     // put it there since it last met the truth (by the cause of each step; the last entry is
     // the growth of the noise margin).
     double excess = 0.0;
-    std::array<double, 17> why{};
+    std::array<double, kWhyCount> why{};
     long anchor = -1;  // the cycle the bound last met the truth
 };
-
-inline const char* causeName(int i) {
-    static const char* names[] = {
-        "none",   "measured", "faint",     "capped",      "hidden",         "unseen",
-        "frozen", "nodash",   "exhausted", "noise",       "placed",         "placed-po",
-        "moved",  "moved-po", "collided",  "collided-po", "measured-effort"};
-    return names[i];
-}
 
 // The figures of one team over one capture.
 struct TeamScore {
@@ -93,6 +100,9 @@ struct TeamScore {
     // The largest excursion of the truth beyond each side's central value, in deviations of
     // the noise summed into it (the bounds lie StaminaModel::kNoiseSigmas away).
     double max_z_hi = 0.0;
+    // The same where every step since the bound last met the truth was a measured dash (or
+    // surely none) of a known effort: the noise alone, as the model takes it.
+    std::vector<double> clean_z;
     double max_z_lo = 0.0;
     std::string max_z_hi_where;
     std::string max_z_lo_where;
@@ -258,7 +268,8 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
         double excess = 0.0;
         double margin = 0.0;
         long anchor = -1;
-        std::array<double, 17> sum{};
+        bool clean = true;  // every step since the anchor measured, with the effort known
+        std::array<double, kWhyCount> sum{};
     };
     std::array<std::array<Why, rcsc::MAX_PLAYER>, 2> why{};
     for (auto& team : open) {
@@ -467,21 +478,27 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                         w = Why{};
                         w.anchor = r.t;
                     } else {
-                        w.sum[9] += margin - w.margin;
+                        w.sum[kWhyNoise] += margin - w.margin;
                         int c = static_cast<int>(d.cause);
                         if (d.cause == rcsc::StaminaModel::Cause::Hidden) {
                             const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
                             const bool po = world.gameMode().type() == rcsc::GameMode::PlayOn;
-                            c = st.kind == rcsc::MovementStep::Kind::Placed  ? 10
-                                : st.kind == rcsc::MovementStep::Kind::Moved ? 12
-                                                                             : 14;
+                            c = st.kind == rcsc::MovementStep::Kind::Placed  ? kWhyPlaced
+                                : st.kind == rcsc::MovementStep::Kind::Moved ? kWhyMoved
+                                                                             : kWhyCollided;
                             c += po ? 1 : 0;
                         }
                         if (d.cause == rcsc::StaminaModel::Cause::Measured &&
                             e.effort.hi > e.effort.lo + 1e-4) {
-                            c = 16;
+                            c = kWhyMeasuredEffort;
                         }
                         w.sum[c] += (excess - w.excess) - (margin - w.margin);
+                        w.clean = w.clean &&
+                                  (c == static_cast<int>(rcsc::StaminaModel::Cause::Measured) ||
+                                   c == static_cast<int>(rcsc::StaminaModel::Cause::NoDash));
+                        if (w.clean && d.sd_hi > 20.0 && e.stamina.hi < sp.staminaMax() - 1.0) {
+                            ts.clean_z.push_back((true_stamina - d.central_hi) / d.sd_hi);
+                        }
                     }
                     w.excess = excess;
                     w.margin = margin;
@@ -539,7 +556,7 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
             os << line;
             std::snprintf(line, sizeof(line), "        excess %.0f since %ld:", s.excess, s.anchor);
             os << line;
-            for (int i = 0; i < 17; ++i) {
+            for (int i = 0; i < kWhyCount; ++i) {
                 if (std::fabs(s.why[i]) >= 0.5) {
                     std::snprintf(line, sizeof(line), " %s %.0f", causeName(i), s.why[i]);
                     os << line;
@@ -551,6 +568,22 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
                       "    truth beyond the central values: hi %.2f sd (%s), lo %.2f sd (%s)\n",
                       t.max_z_hi, t.max_z_hi_where.c_str(), t.max_z_lo, t.max_z_lo_where.c_str());
         os << line;
+        if (!t.clean_z.empty()) {
+            std::vector<double> z = t.clean_z;
+            std::sort(z.begin(), z.end());
+            double sum = 0.0, sum2 = 0.0;
+            for (double v : z) {
+                sum += v;
+                sum2 += v * v;
+            }
+            const double mean = sum / z.size();
+            std::snprintf(line, sizeof(line),
+                          "    noise alone: %zu player-cycles, truth - central = %.2f +- %.2f sd, "
+                          "p99 %.2f, max %.2f\n",
+                          z.size(), mean, std::sqrt(std::max(0.0, sum2 / z.size() - mean * mean)),
+                          z[static_cast<std::size_t>(0.99 * (z.size() - 1))], z.back());
+            os << line;
+        }
         std::snprintf(line, sizeof(line),
                       "    most recovery steps guessed while not tired: %.1f (%s)\n",
                       t.max_guess_drops_untired, t.max_guess_where.c_str());
