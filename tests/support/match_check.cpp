@@ -327,7 +327,10 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
         << ", differing from the logo: " << s.tiles_wrong << "\n";
     for (const ReportCheck& r : s.reports) {
         out << "report [" << r.time << "] " << r.identified << " identified, " << r.wrong
-            << " wrong" << (r.wrong > 0 ? ": true types " + typeList(r.truth) : "") << "\n";
+            << " wrong"
+            << (r.wrong > 0 ? ": said " + typeList(r.reported) + "; true types " + typeList(r.truth)
+                            : "")
+            << "\n";
     }
     out << "reports: " << s.reports.size() << ", wrong: " << s.wrong_reports << "\n";
     out << "server warnings and errors to the coach: " << s.server_complaints.size() << "\n";
