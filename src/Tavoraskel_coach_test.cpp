@@ -800,9 +800,12 @@ namespace {
 // player standing 2 m from the next (an opponent moved 0.3 m along x is clear of the
 // others), so that one step of an opponent after its notice pins its decay, and with it its
 // type among the real types of the capture. The match has kicked off and a kick-in stops
-// play: freeform messages are allowed.
+// play: freeform messages are allowed. The server may give the default type to many
+// players (so it types nobody at the kick-off), and every opponent, none having had a
+// notice, moves a step as a player of the default type: known to be of that type.
 struct Report : Scenario {
     explicit Report(std::vector<std::string> args = {}) : Scenario(std::move(args)) {
+        h.feed("(player_param (allow_mult_default_type 1))");
         for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
             our_x[u - 1] = their_x[u - 1] = 2.0 * u - 12.0;
         }
@@ -813,6 +816,12 @@ struct Report : Scenario {
         referee("kick_in_l");
         ++clock;
         h.feed(view());  // a step counts only between two views of the same set play
+        std::map<int, int> all_default;
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            all_default[u] = rcsc::Hetero_Default;
+        }
+        cycle(all_default, nullptr, false);
+        h.feed("(ok say)");
         h.takeSent();
     }
     std::string view() const {
@@ -837,12 +846,15 @@ struct Report : Scenario {
     // Each opponent of `types` changes (the server's notice), then moves one step as a
     // player of its new type moves; every other one stands. One cycle: the freeform commands
     // sent in it, and the status output.
-    std::vector<std::string> cycle(const std::map<int, int>& types, std::string* out = nullptr) {
+    std::vector<std::string> cycle(const std::map<int, int>& types, std::string* out = nullptr,
+                                   bool notices = true) {
         for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
             their_vx[u - 1] = 0.0;
         }
         for (const auto& [unum, type] : types) {
-            h.feed("(change_player_type " + std::to_string(unum) + ")");
+            if (notices) {
+                h.feed("(change_player_type " + std::to_string(unum) + ")");
+            }
             their_x[unum - 1] += 0.3;
             their_vx[unum - 1] = 0.3 * rcsc::PlayerTypeSet::i().get(type)->playerDecay();
         }
@@ -878,7 +890,7 @@ TEST(OpponentReport, WorkedExample) {
         "(player_types (1 0)(2 0)(3 0)(4 0)(5 3)(6 0)(7 0)(8 0)(9 0)(10 0)(11 0))";
     EXPECT_EQ(msg.size(), 72u);
     EXPECT_EQ(sent, (std::vector<std::string>{"(say (freeform \"" + msg + "\"))"}));
-    EXPECT_EQ(out, "RecLeft coach: [3, 0] sent freeform " + msg + "\n");
+    EXPECT_EQ(out, "RecLeft coach: [4, 0] sent freeform " + msg + "\n");
     // Nothing changed: nothing sent.
     EXPECT_TRUE(r.cycle({}).empty());
 }
@@ -917,7 +929,7 @@ TEST(OpponentReport, ALostReportIsMadeAgain) {
     const std::vector<std::string> again = r.cycle({}, &out);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_NE(again[0].find("(5 3)"), std::string::npos);
-    EXPECT_EQ(out.rfind("RecLeft coach: [5, 0] sent freeform (player_types ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("RecLeft coach: [6, 0] sent freeform (player_types ", 0), 0u) << out;
     r.h.feed("(ok say)");
     EXPECT_TRUE(r.cycle({}).empty());
     // No answer at all: after three views it goes again.

@@ -579,6 +579,10 @@ void CoachAgent::handleSeeGlobal(SExpReader& r) {
     dlog.setTime(M_world.time());
     M_stamina_log.writeView(M_world);
     M_action_pending = true;
+    for (const GlobalWorldModel::Refusal& r : M_world.takeRefusedRequests()) {
+        std::cout << consolePrefix() << M_world.time() << " refused: change player "
+                  << r.change.unum << " to type " << r.change.type << " " << r.reply << std::endl;
+    }
     if (M_freeform.awaiting && ++M_freeform.views > kViewsToAnswer) {
         M_freeform.awaiting = false;
         M_freeform.lost = true;
@@ -717,10 +721,7 @@ void CoachAgent::handleWarningOrError(std::string_view kind, std::string_view wh
     const std::string text = "(" + std::string(kind) + " " + printable(what) + ")";
     dlog.addText(Logger::SYSTEM, "server: %s", text.c_str());
     if (isOneOf(what, kChangeRefusals)) {
-        if (const auto refused = M_world.notePlayerTypeRefused(what)) {
-            std::cout << consolePrefix() << M_world.time() << " refused: change player "
-                      << refused->unum << " to type " << refused->type << " " << text << std::endl;
-        }
+        M_world.notePlayerTypeRefused(what, text);
     } else if (isOneOf(what, kFreeformRefusals)) {
         noteFreeformRefused(what, text);
     } else if (what == "only_before_kick_off") {

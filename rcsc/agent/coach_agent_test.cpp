@@ -39,8 +39,8 @@ class RecordingCoach : public CoachAgent {
     }
     using CoachAgent::doChangePlayerType;
     using CoachAgent::doSayFreeform;
-    using CoachAgent::isFreeformLost;
     using CoachAgent::doTeamGraphic;
+    using CoachAgent::isFreeformLost;
 
   protected:
     void actionImpl() override {
@@ -298,7 +298,7 @@ TEST_F(CommandTest, AFreeformMessageRefusedOrUnansweredIsLost) {
 }
 
 // A change the server refuses is written as refused on standard output, under the line that
-// announced it, and undone.
+// announced it, and undone, at the next view.
 TEST_F(CommandTest, ARefusedChangeIsWrittenAsRefused) {
     RecordingCoach& c = h.coach();
     view(0);
@@ -309,11 +309,12 @@ TEST_F(CommandTest, ARefusedChangeIsWrittenAsRefused) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     h.feed("(warning cannot_sub_while_playon)");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Us coach: [1, 0] refused: change player 1 to type 12 "
-              "(warning cannot_sub_while_playon)\n");
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("the server replied"),
               std::string::npos);
+    view(2);  // no notice came before it: the refusal was this request's
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Us coach: [2, 0] refused: change player 1 to type 12 "
+              "(warning cannot_sub_while_playon)\n");
     EXPECT_EQ(c.world().ourSubstituteCount(), 0);
     EXPECT_EQ(c.world().gameMode().type(), GameMode::PlayOn);
 }

@@ -113,6 +113,7 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
                      view.time, M_time.cycle());
         return false;
     }
+    settleRefusals();
     const bool same_cycle = M_seen_view && view.time == M_time.cycle();
     if (same_cycle) {
         M_time.assign(view.time, M_time.stopped() + 1);
@@ -210,7 +211,8 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     StaminaModel::TypeIds types;
     for (int i = 0; i < MAX_PLAYER; ++i) {
         types[0][i] = M_our_state[i].type;
-        types[1][i] = theirPlayerTypeId(i + 1);
+        types[1][i] =
+            M_their_known[i] != Hetero_Unknown ? M_their_known[i] : M_analyzer.likelyTypeOf(i + 1);
     }
     M_stamina.update(view, types);
     for (int i = 0; i < MAX_PLAYER; ++i) {
@@ -410,7 +412,9 @@ void GlobalWorldModel::updateGoalie(SideID side, int unum) {
 }
 
 void GlobalWorldModel::notePlayerTypeRequest(int unum, int type) {
-    PendingChange c{TypeChange{unum, type}, OurPlayerState(), false, M_time.cycle()};
+    PendingChange c;
+    c.change = TypeChange{unum, type};
+    c.cycle = M_time.cycle();
     if (!validUnum(unum) || type < 0) {
         // The server will refuse it; keep its place among the unanswered requests.
         c.change.unum = 0;
@@ -423,27 +427,49 @@ void GlobalWorldModel::notePlayerTypeRequest(int unum, int type) {
     applyOurChange(unum, type, c.counted);
 }
 
-std::optional<GlobalWorldModel::TypeChange> GlobalWorldModel::notePlayerTypeRefused(
-    std::string_view reason) {
-    if (M_pending.empty()) {
-        return std::nullopt;
+void GlobalWorldModel::notePlayerTypeRefused(std::string_view reason, std::string_view reply) {
+    for (PendingChange& c : M_pending) {
+        if (c.refusal.empty()) {
+            c.refusal = std::string(reason);
+            c.reply = std::string(reply);
+            return;
+        }
     }
-    const PendingChange c = M_pending.front();
-    M_pending.pop_front();
-    // A copy sent after kick-off of a change that was applied is refused (the type is used,
-    // or that change took the last substitution), and nothing else refuses it so, since the
-    // type was free when asked for and only our own requests use our tallies: the request
-    // stands.
-    if (c.attempts > 1 && c.counted &&
-        (reason == "no_left_of_that_type" ||
-         (reason == "no_subs_left" && M_our_substitute_count == PlayerParam::i().subsMax()))) {
-        return std::nullopt;
+}
+
+std::vector<GlobalWorldModel::Refusal> GlobalWorldModel::takeRefusedRequests() {
+    std::vector<Refusal> out;
+    out.swap(M_refused);
+    return out;
+}
+
+// A copy sent after kick-off of a change that was applied is refused (the type is used, or
+// that change took the last substitution), and nothing else refuses it so, since the type
+// was free when asked for and only our own requests use our tallies.
+bool GlobalWorldModel::refusalConfirms(const PendingChange& c) const {
+    return c.attempts > 1 && c.counted &&
+           (c.refusal == "no_left_of_that_type" ||
+            (c.refusal == "no_subs_left" && M_our_substitute_count == PlayerParam::i().subsMax()));
+}
+
+// The refusals taken for requests whose notice or reply did not come after all.
+void GlobalWorldModel::settleRefusals() {
+    for (auto it = M_pending.begin(); it != M_pending.end();) {
+        if (it->refusal.empty()) {
+            ++it;
+            continue;
+        }
+        const PendingChange c = *it;
+        it = M_pending.erase(it);
+        if (refusalConfirms(c)) {
+            continue;
+        }
+        if (c.change.unum != 0) {
+            undoChange(c);
+        }
+        learnFromRefusal(c.refusal, c.change.type);
+        M_refused.push_back(Refusal{c.change, c.reply});
     }
-    if (c.change.unum != 0) {
-        undoChange(c);
-    }
-    learnFromRefusal(reason, c.change.type);
-    return c.change;
 }
 
 void GlobalWorldModel::undoChange(const PendingChange& c) {
@@ -527,8 +553,8 @@ std::vector<GlobalWorldModel::TypeChange> GlobalWorldModel::takeRequestsToResend
         return out;
     }
     for (PendingChange& c : M_pending) {
-        if (c.change.unum != 0 && c.views >= kViewsToAnswer && c.attempts < kMaxAttempts &&
-            isHarmlessToResend(c)) {
+        if (c.change.unum != 0 && c.refusal.empty() && c.views >= kViewsToAnswer &&
+            c.attempts < kMaxAttempts && isHarmlessToResend(c)) {
             c.views = 0;
             ++c.attempts;
             out.push_back(c.change);

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +42,18 @@ struct SeeGlobalMessage;
 //
 // Our own change requests are applied at once (notePlayerTypeRequest()) so that the next
 // decision in the same cycle sees them, confirmed by the server's notice or reply, undone
-// with all they changed if the server refuses (notePlayerTypeRefused()), and sent again
-// when no answer comes and a copy is harmless (takeRequestsToResend()).
+// with all they changed if the server refuses (notePlayerTypeRefused(), settled at the next
+// view: takeRefusedRequests()), and sent again when no answer comes and a copy is harmless
+// (takeRequestsToResend()).
 class GlobalWorldModel {
   public:
     struct TypeChange {
         int unum;  // 0: a request the server refuses by its form
         int type;
+    };
+    struct Refusal {
+        TypeChange change;
+        std::string reply;  // "(warning no_subs_left)"
     };
 
     GlobalWorldModel();
@@ -89,12 +93,17 @@ class GlobalWorldModel {
     // Our change request, sent now (one the server refuses by its form keeps its place in
     // the queue of unanswered requests).
     void notePlayerTypeRequest(int unum, int type);
-    // The server refused the oldest unanswered request, saying `reason` ("no_subs_left",
-    // ...): it is undone with all it changed (the player's type and refresh, the counts),
-    // and what the reason tells corrects the beliefs behind it (the play mode, the types
-    // used up or on the field, the substitutions left). The request refused, or nullopt
-    // when none was waiting (or when the refusal of a copy shows the first one applied).
-    std::optional<TypeChange> notePlayerTypeRefused(std::string_view reason);
+    // The server refused a change, saying `reason` ("no_subs_left", ...) in `reply`. Replies
+    // are not numbered: it is taken for the oldest request without an answer, unless that
+    // request's notice or reply still comes before the next view (then the refusal was of a
+    // copy of an earlier command the network doubled). At the next view the refused request
+    // is undone with all it changed (the player's type and refresh, the counts), and what
+    // the reason tells corrects the beliefs behind it (the play mode, the types used up or
+    // on the field, the substitutions left); a refusal of a copy that shows the first one
+    // applied leaves the request standing.
+    void notePlayerTypeRefused(std::string_view reason, std::string_view reply);
+    // The requests the last view settled as refused, once each.
+    std::vector<Refusal> takeRefusedRequests();
     // The requests that have had no answer for a few views and that it is still right and
     // harmless to send again now; each is counted as sent once more.
     std::vector<TypeChange> takeRequestsToResend();
@@ -141,7 +150,8 @@ class GlobalWorldModel {
     // Our player's type, as the server last told (or as we asked, while unanswered).
     int ourPlayerTypeId(int unum) const;
     // An opponent's type: 0 until the server says it changed (or its movement shows that a
-    // notice was lost), then Hetero_Unknown until the movement analysis identifies it.
+    // notice was lost, or more opponents than pt_max are without a notice after the
+    // kick-off), then Hetero_Unknown until the movement analysis identifies it.
     int theirPlayerTypeId(int unum) const;
 
     // The type ids the server would accept now for one of our players (its rules on types
@@ -181,19 +191,23 @@ class GlobalWorldModel {
         GameTime reset_time{-1, 0};
     };
     struct PendingChange {
-        TypeChange change;
+        TypeChange change{0, 0};
         // What the request changed, to be put back if it is refused.
         OurPlayerState old_state;
-        bool counted;      // as a substitution, and as a use of its type
-        long cycle;        // when it was first sent
-        int views = 0;     // views since it was last sent
-        int attempts = 1;  // times sent
+        bool counted = false;  // as a substitution, and as a use of its type
+        long cycle = 0;        // when it was first sent
+        int views = 0;         // views since it was last sent
+        int attempts = 1;      // times sent
+        std::string refusal;   // the reason of a refusal taken for it, until the next view
+        std::string reply;
     };
 
     void handleFirstKickOff();
     void updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot);
     void resetPlayerState(int unum);
     void applyOurChange(int unum, int type, bool count);
+    void settleRefusals();
+    bool refusalConfirms(const PendingChange& c) const;
     void undoChange(const PendingChange& c);
     void learnFromRefusal(std::string_view reason, int type);
     void updateModeFromClock(const SeeGlobalMessage& view, bool same_cycle);
@@ -241,6 +255,7 @@ class GlobalWorldModel {
     std::vector<bool> M_blocked;
     bool M_changes_over = false;  // the server refuses every change from now on
     std::deque<PendingChange> M_pending;
+    std::vector<Refusal> M_refused;  // settled, not taken yet
     int M_our_substitute_count = 0;
     std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view
     int M_their_substitute_count = 0;

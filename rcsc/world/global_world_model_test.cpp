@@ -182,9 +182,10 @@ TEST_F(WorldTest, TypesAvailableByTheServersRules) {
     EXPECT_EQ(world.ourSubstituteCount(), 1);
     EXPECT_EQ(world.availablePlayerTypeId(), (std::vector<int>{11, 13, 14, 15, 16, 17}));
 
-    // A refused request is undone.
+    // A refused request is undone at the next view.
     world.notePlayerTypeRequest(5, 13);
-    world.notePlayerTypeRefused("no_such_player");
+    world.notePlayerTypeRefused("no_such_player", "(warning no_such_player)");
+    see(51);
     EXPECT_EQ(world.ourPlayerTypeId(5), 4);
     EXPECT_EQ(world.ourSubstituteCount(), 1);
 
@@ -221,10 +222,12 @@ TEST_F(WorldTest, DefaultTypeIsExemptWhenTheServerAllowsMany) {
 
 TEST_F(WorldTest, OpponentTypesAreUnknownOnceChanged) {
     see(0);
-    EXPECT_EQ(world.theirPlayerTypeId(3), Hetero_Default);
+    // Without a notice: the default type by the server's rules, named once the movement
+    // shows it (the notice may have been lost); the views here show nobody moving.
+    EXPECT_EQ(world.theirPlayerTypeId(3), Hetero_Unknown);
     world.updateTheirPlayerType(3);
     EXPECT_EQ(world.theirPlayerTypeId(3), Hetero_Unknown);
-    EXPECT_EQ(world.theirPlayerTypeId(4), Hetero_Default);
+    EXPECT_EQ(world.theirPlayerTypeId(4), Hetero_Unknown);
     EXPECT_EQ(world.theirSubstituteCount(), 0);  // before kick-off
     EXPECT_EQ(world.theirPlayerTypeId(0), Hetero_Unknown);
     EXPECT_EQ(world.theirPlayerTypeId(12), Hetero_Unknown);
@@ -440,10 +443,12 @@ TEST_F(WorldTest, ARefusalUndoesItsRequestAndCorrectsTheBelief) {
         world.notePlayerTypeRequest(4, 12);
         EXPECT_EQ(world.teammate(4)->recovery(), 1.0);  // taken as refreshed at once
         EXPECT_EQ(world.ourSubstituteCount(), 1);
-        const auto refused = world.notePlayerTypeRefused(c.reason);
-        ASSERT_TRUE(refused.has_value());
-        EXPECT_EQ(refused->unum, 4);
-        EXPECT_EQ(refused->type, 12);
+        world.notePlayerTypeRefused(c.reason, "(warning)");
+        see(3);
+        const auto refused = world.takeRefusedRequests();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].change.unum, 4);
+        EXPECT_EQ(refused[0].change.type, 12);
         EXPECT_EQ(world.ourPlayerTypeId(4), 3);
         EXPECT_NEAR(world.teammate(4)->recovery(), 0.9, 0.0002);  // tired again
         EXPECT_EQ(world.ourSubstituteCount(), c.substitutions_after);
@@ -451,6 +456,31 @@ TEST_F(WorldTest, ARefusalUndoesItsRequestAndCorrectsTheBelief) {
         EXPECT_EQ(std::count(available.begin(), available.end(), 12) == 1, c.type_offered_after);
         EXPECT_EQ(world.gameMode().type() == GameMode::PlayOn, c.play_on_after);
     }
+}
+
+// Replies are not numbered. The network doubled the first of two substitutions: its copy's
+// refusal comes before the second's notice, which shows that the refusal was not the
+// second's. A refusal with no notice after it is the request's own.
+TEST_F(WorldTest, ARefusalOfADoubledCommandUndoesNothing) {
+    see(0);
+    kickOff();
+    referee("kick_in_l", 1);
+    world.notePlayerTypeRequest(4, 12);
+    world.notePlayerTypeRequest(5, 13);
+    world.updateOurPlayerType(4, 12);
+    world.notePlayerTypeRefused("no_left_of_that_type", "(warning no_left_of_that_type)");
+    world.updateOurPlayerType(5, 13);
+    see(2);
+    EXPECT_TRUE(world.takeRefusedRequests().empty());
+    EXPECT_EQ(world.ourPlayerTypeId(5), 13);
+    EXPECT_EQ(world.ourSubstituteCount(), 2);
+
+    world.notePlayerTypeRequest(6, 14);
+    world.notePlayerTypeRefused("no_left_of_that_type", "(warning no_left_of_that_type)");
+    see(3);
+    ASSERT_EQ(world.takeRefusedRequests().size(), 1u);
+    EXPECT_EQ(world.ourPlayerTypeId(6), 5);
+    EXPECT_EQ(world.ourSubstituteCount(), 2);
 }
 
 // A request without any answer is sent again after three views, twice at most, where a copy
@@ -483,7 +513,9 @@ TEST_F(WorldTest, UnansweredRequestsAreSentAgainWhenACopyIsHarmless) {
         see(t);
     }
     ASSERT_EQ(world.takeRequestsToResend().size(), 1u);
-    EXPECT_FALSE(world.notePlayerTypeRefused("no_left_of_that_type").has_value());
+    world.notePlayerTypeRefused("no_left_of_that_type", "(warning no_left_of_that_type)");
+    see(4);
+    EXPECT_TRUE(world.takeRefusedRequests().empty());
     EXPECT_EQ(world.ourPlayerTypeId(4), 12);
     EXPECT_EQ(world.ourSubstituteCount(), 1);
 
@@ -501,15 +533,19 @@ TEST_F(WorldTest, UnansweredRequestsAreSentAgainWhenACopyIsHarmless) {
     // The copy of a change that took the last substitution is refused no_subs_left: it
     // stands too.
     ASSERT_TRUE(PlayerParam::instance().parse("(player_param (pt_max 1)(subs_max 3))"));
-    world.notePlayerTypeRefused("no_such_player");  // 5 -> 13 out of the way
+    world.notePlayerTypeRefused("no_such_player", "(warning no_such_player)");  // 5 -> 13
+    see(8);
+    EXPECT_EQ(world.takeRefusedRequests().size(), 1u);
     world.notePlayerTypeRequest(6, 14);
     world.notePlayerTypeRequest(7, 15);
     for (long t = 9; t <= 11; ++t) {
         see(t);
     }
     ASSERT_EQ(world.takeRequestsToResend().size(), 2u);
-    EXPECT_FALSE(world.notePlayerTypeRefused("no_left_of_that_type").has_value());
-    EXPECT_FALSE(world.notePlayerTypeRefused("no_subs_left").has_value());
+    world.notePlayerTypeRefused("no_left_of_that_type", "(warning no_left_of_that_type)");
+    world.notePlayerTypeRefused("no_subs_left", "(warning no_subs_left)");
+    see(11);
+    EXPECT_TRUE(world.takeRefusedRequests().empty());
     EXPECT_EQ(world.ourSubstituteCount(), 3);
     EXPECT_EQ(world.ourPlayerTypeId(7), 15);
 }

@@ -430,7 +430,27 @@ int OpponentTypeAnalyzer::typeOf(int unum) const {
         return Hetero_Unknown;
     }
     const Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
+    if (o.changed) {
+        return o.identified;
+    }
+    return isDefaultConfirmed(o) ? Hetero_Default : Hetero_Unknown;
+}
+
+int OpponentTypeAnalyzer::likelyTypeOf(int unum) const {
+    if (unum < 1 || unum > MAX_PLAYER) {
+        return Hetero_Unknown;
+    }
+    const Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
     return o.changed ? o.identified : Hetero_Default;
+}
+
+// The server's rule gives an opponent without a notice the default type, but its notice may
+// have been lost: the default type is named only when the movement left it alone, as any
+// identified type.
+bool OpponentTypeAnalyzer::isDefaultConfirmed(const Opponent& opponent) const {
+    return opponent.default_evidence.count() == 1 &&
+           opponent.default_evidence.test(static_cast<std::size_t>(Hetero_Default)) &&
+           isPinnedBeyondMissingTypes(opponent);
 }
 
 void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
@@ -717,9 +737,9 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         if (evidence.none() || (evidence & M_all_types) == M_all_types) {
             return;
         }
-        if (!o.changed) {
-            checkDefaultType(o, evidence, cur);
-        } else if (applyEvidence(o, evidence) && decay) {
+        const bool fitted =
+            o.changed ? applyEvidence(o, evidence) : checkDefaultType(o, evidence, cur);
+        if (fitted && decay) {
             o.decay_lo = std::max(o.decay_lo, decay->lo);
             o.decay_hi = std::min(o.decay_hi, decay->hi);
         }
@@ -876,18 +896,20 @@ bool OpponentTypeAnalyzer::applyEvidence(Opponent& opponent, const TypeMask& evi
 // rule that type out mean that the notice was lost. The opponent then counts as changed, with
 // the latest piece as its candidates. When it changed is unknown, so nothing is counted for
 // it in the server's tallies.
-void OpponentTypeAnalyzer::checkDefaultType(Opponent& opponent, const TypeMask& evidence,
+bool OpponentTypeAnalyzer::checkDefaultType(Opponent& opponent, const TypeMask& evidence,
                                             const View& cur) {
     if (evidence.test(static_cast<std::size_t>(Hetero_Default))) {
         opponent.conflicts = 0;
-        return;
+        opponent.default_evidence &= evidence;
+        return true;
     }
     if (++opponent.conflicts < kConflictsToStartOver) {
-        return;
+        return false;
     }
     beginChange(opponent, cur.cycle > 0);
     opponent.recount_type = Hetero_Unknown;
     forgetEvidence(opponent, evidence & M_all_types, true);
+    return false;
 }
 
 // The server's rules on types (change_player_type): at most pt_max players of a team have the

@@ -71,11 +71,15 @@ class OpponentTypeAnalyzer {
     // One see_global, in the order received. Views older than the last one are ignored.
     void update(const Snapshot& snapshot);
 
-    // The type of opponent `unum`: Hetero_Default while it has had no notice since reset()
-    // (and its movement has not shown a lost one), then Hetero_Unknown until its type is
-    // identified, then the identified id.
-    // Hetero_Unknown for numbers outside 1 .. 11.
+    // The type of opponent `unum` as far as it is known: its notice may have been lost, so
+    // an opponent without one is of the default type only once its movement has left that
+    // type alone (until then Hetero_Unknown), and one that had a notice is Hetero_Unknown
+    // until its type is identified, then the identified id. Hetero_Unknown for numbers
+    // outside 1 .. 11.
     int typeOf(int unum) const;
+    // As typeOf(), but the default type for an opponent without a notice (and whose movement
+    // has not shown a lost one): the server's rule, for estimates that must take some type.
+    int likelyTypeOf(int unum) const;
 
     // A closed range of reals: what the printed numbers pin a value to.
     struct Interval {
@@ -157,6 +161,8 @@ class OpponentTypeAnalyzer {
         int conflicts = 0;       // changed: against the candidates; not: against the default type
         bool dirty = false;      // candidates or support changed since the last decision
         int identified = Hetero_Unknown;
+        // Without a notice: the types every movement that fitted the default type fitted.
+        TypeMask default_evidence = TypeMask().set();
         // The decay the movement pinned since the candidates started over.
         double decay_lo = 0.0;
         double decay_hi = 1.0;
@@ -196,7 +202,9 @@ class OpponentTypeAnalyzer {
     TypeMask kickEvidence(const Body& kicker_before, const View& prev) const;
     // False when the evidence fitted none of the candidates.
     bool applyEvidence(Opponent& opponent, const TypeMask& evidence);
-    void checkDefaultType(Opponent& opponent, const TypeMask& evidence, const View& cur);
+    // True when the evidence fits the default type.
+    bool checkDefaultType(Opponent& opponent, const TypeMask& evidence, const View& cur);
+    bool isDefaultConfirmed(const Opponent& opponent) const;
     TypeMask structuralExclusions(int index, const View& cur) const;
     void applyStructure(const View& cur);
     bool decideIdentity(int index);

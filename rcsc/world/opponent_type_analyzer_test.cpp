@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,24 +233,16 @@ TEST(OpponentTypeAnalyzerReplay, ALostNoticeIsOvercomeByTheMovement) {
     EXPECT_LE(stale_to, 3302 + 20);
 }
 
-// If the notice of a change before kick-off is lost, the opponent passes for the default type
-// until its movement rules that type out three times running; then it is identified like an
-// announced one.
+// If the notice of a change before kick-off is lost, the opponent does not pass for the
+// default type: without a notice that type is named only once the movement leaves it alone.
+// Its movement rules the default type out three times running instead, and it is then
+// identified like an announced one. It is never named wrongly.
 TEST(OpponentTypeAnalyzerReplay, ALostNoticeOfTheDefaultTypeIsFoundOut) {
     Losses losses;
     losses.notice = [](int unum, long cycle) { return unum == 4 && cycle == 0; };
     const ReplayResult r = replayCapture("opp-s101.coach.jsonl.gz", "opp-s101.truth.json.gz",
                                          "opp-s101, r4's typing unannounced", losses);
-    long stale_to = -1;
-    for (const std::string& w : r.wrong_ids) {
-        EXPECT_EQ(w.rfind("r4 at [", 0), 0u) << w;
-        EXPECT_NE(w.find("reported 0, truth 14"), std::string::npos) << w;
-        stale_to = std::atol(w.c_str() + 7);
-    }
-    std::cout << "\nr4 passed for type 0 until " << stale_to << "\n";
-    // r4 first moves cleanly at 620 (see the table above): a few samples later it is known.
-    EXPECT_GE(stale_to, 620);
-    EXPECT_LE(stale_to, 620 + 40);
+    EXPECT_TRUE(r.wrong_ids.empty()) << r.wrong_ids.front();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -342,15 +335,18 @@ class AnalyzerTest : public ::testing::Test {
 };
 
 TEST_F(AnalyzerTest, NoticesDecideWhatIsKnownAndNumbersOutsideTheTeamAreIgnored) {
-    EXPECT_EQ(analyzer.typeOf(3), Hetero_Default);  // never announced: the default type
-    analyzer.handleTypeChanged(3, GameTime(10, 0));
+    // Never announced: the default type by the server's rules, not known until the movement
+    // shows it (the notice may have been lost).
+    EXPECT_EQ(analyzer.likelyTypeOf(3), Hetero_Default);
     EXPECT_EQ(analyzer.typeOf(3), Hetero_Unknown);
+    analyzer.handleTypeChanged(3, GameTime(10, 0));
+    EXPECT_EQ(analyzer.likelyTypeOf(3), Hetero_Unknown);
     for (int bad : {0, -1, 12, 1000}) {
         analyzer.handleTypeChanged(bad, GameTime(10, 0));
-        EXPECT_EQ(analyzer.typeOf(bad), Hetero_Unknown) << bad;
+        EXPECT_EQ(analyzer.likelyTypeOf(bad), Hetero_Unknown) << bad;
     }
     analyzer.reset();
-    EXPECT_EQ(analyzer.typeOf(3), Hetero_Default);
+    EXPECT_EQ(analyzer.likelyTypeOf(3), Hetero_Default);
 }
 
 TEST_F(AnalyzerTest, OneCleanStepPinsTheDecay) {
@@ -627,6 +623,18 @@ TEST_F(AnalyzerTest, WithATypeMissingOnlyAPinnedDecayNamesAType) {
     move(9, Vector2D(0.02, 0.0), 0.45);
     step();
     EXPECT_EQ(analyzer.typeOf(9), 1);
+}
+
+// Without a notice an opponent has the default type by the server's rules, but its notice
+// may have been lost: the default type is named only when the movement leaves it alone.
+TEST_F(AnalyzerTest, TheDefaultTypeIsNamedOnlyWhenTheMovementLeavesItAlone) {
+    see();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
+    EXPECT_EQ(analyzer.likelyTypeOf(4), Hetero_Default);  // the server's rule
+    move(4, Vector2D(0.61, -0.23), 0.4);
+    step();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Default);
+    EXPECT_EQ(analyzer.typeOf(5), Hetero_Unknown);  // it has not moved
 }
 
 // Defaults in place of the server's parameters could make evidence of what is none: without
