@@ -374,7 +374,9 @@ void SampleCoach::sayPlayerTypes() {
 }
 
 void SampleCoach::sendTeamGraphic() {
-    if (M_team_graphic.tiles().empty()) {
+    // With nothing the framework would take now (every tile accepted, or the play mode
+    // allows none), the walk below would pass over every tile and send nothing.
+    if (M_team_graphic.tiles().empty() || !hasTilesToSend(M_team_graphic)) {
         return;
     }
 

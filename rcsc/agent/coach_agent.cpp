@@ -702,6 +702,9 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
         int y = 0;
         if (r.integer(x) && r.integer(y) && r.close() && r.atEnd()) {
             M_team_graphic_ok_set.insert(TeamGraphic::Index(x, y));
+            if (TeamGraphic::isTileKey(x, y)) {
+                M_team_graphic_ok_tiles.set(TeamGraphic::tileBit(x, y));
+            }
             M_world.noteTileAccepted();
         } else {
             dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
@@ -813,13 +816,16 @@ bool CoachAgent::doSayFreeform(const std::string& text) {
     return true;
 }
 
-bool CoachAgent::doTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+int CoachAgent::tileBudget() const {
+    if (!M_config.useTeamGraphic()) {
+        return 0;
+    }
     // While the play mode is unknown, one tile a cycle tells whether it is before_kick_off.
-    const int budget = M_world.canSendTeamGraphic()    ? kTilesPerCycle
-                       : M_world.canProbeTeamGraphic() ? 1
-                                                       : 0;
-    if (!M_config.useTeamGraphic() || x < 0 || x >= 32 || y < 0 || y >= 8 ||
-        M_tiles_this_cycle >= budget) {
+    return M_world.canSendTeamGraphic() ? kTilesPerCycle : M_world.canProbeTeamGraphic() ? 1 : 0;
+}
+
+bool CoachAgent::doTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+    if (!TeamGraphic::isTileKey(x, y) || M_tiles_this_cycle >= tileBudget()) {
         return false;
     }
     const std::string tile = graphic.tileText(x, y);
@@ -832,6 +838,11 @@ bool CoachAgent::doTeamGraphic(int x, int y, const TeamGraphic& graphic) {
     }
     ++M_tiles_this_cycle;
     return true;
+}
+
+bool CoachAgent::hasTilesToSend(const TeamGraphic& graphic) const {
+    return M_tiles_this_cycle < tileBudget() &&
+           (graphic.tileSet() & ~M_team_graphic_ok_tiles).any();
 }
 
 }  // namespace rcsc

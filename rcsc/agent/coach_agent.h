@@ -101,6 +101,11 @@ class CoachAgent : public SoccerAgent {
     // switched off, (x, y) lies outside the 32 x 8 tiles of a logo, the graphic has no such
     // tile, or this cycle's kTilesPerCycle are spent.
     bool doTeamGraphic(int x, int y, const TeamGraphic& graphic);
+    // Whether doTeamGraphic() would take some tile of `graphic` that is not in
+    // teamGraphicOKSet() now: false once the server has accepted every tile, and while the
+    // play mode, the switch or this cycle's budget allow none. When false, a walk that sends
+    // the tiles missing from teamGraphicOKSet() would send nothing.
+    bool hasTilesToSend(const TeamGraphic& graphic) const;
 
     GlobalWorldModel& mutableWorld() { return M_world; }
 
@@ -137,6 +142,8 @@ class CoachAgent : public SoccerAgent {
     // actionImpl() for the pending view, if there is one.
     void act();
     bool sendCommand(const std::string& command);
+    // Tiles doTeamGraphic() may send in this cycle, those sent included.
+    int tileBudget() const;
     // The parsers of the messages a reader stands in, just after the message's head.
     void parseHear(SExpReader& r);
     void parseChangePlayerType(SExpReader& r, bool ok_reply);
@@ -158,6 +165,7 @@ class CoachAgent : public SoccerAgent {
     CoachDebugClient M_debug_client;
     SayMessageDispatcher M_say_dispatcher;
     std::set<TeamGraphic::Index> M_team_graphic_ok_set;
+    TeamGraphic::TileSet M_team_graphic_ok_tiles;  // the same keys, those a logo can have
     int M_tiles_this_cycle = 0;
     // The last freeform message and what became of it.
     struct FreeformState {

@@ -40,6 +40,7 @@ class RecordingCoach : public CoachAgent {
     using CoachAgent::doChangePlayerType;
     using CoachAgent::doSayFreeform;
     using CoachAgent::doTeamGraphic;
+    using CoachAgent::hasTilesToSend;
     using CoachAgent::isFreeformLost;
 
   protected:
@@ -341,19 +342,50 @@ TEST_F(CommandTest, TilesOnlyBeforeKickOffWithinTheBudget) {
         EXPECT_TRUE(c.doTeamGraphic(0, 0, graphic));
     }
     EXPECT_FALSE(c.doTeamGraphic(0, 0, graphic));  // the budget of the cycle is spent
+    EXPECT_FALSE(c.hasTilesToSend(graphic));
     view(0);
+    EXPECT_TRUE(c.hasTilesToSend(graphic));
     EXPECT_TRUE(c.doTeamGraphic(0, 0, graphic));  // a new cycle, a new budget
     h.feed("(ok team_graphic 0 0)");
     h.feed("(warning invalid_tile_location)");
+    h.feed("(ok team_graphic 5 3)");  // a key without a tile leaves (1, 0) to send
+    h.feed("(ok team_graphic 99 -1)");
+    EXPECT_TRUE(c.hasTilesToSend(graphic));
     h.feed("(ok team_graphic 1 0)");
     EXPECT_EQ(c.teamGraphicOKSet(),
-              (std::set<TeamGraphic::Index>{TeamGraphic::Index(0, 0), TeamGraphic::Index(1, 0)}));
+              (std::set<TeamGraphic::Index>{{0, 0}, {1, 0}, {5, 3}, {99, -1}}));
+    EXPECT_FALSE(c.hasTilesToSend(graphic));  // every tile accepted
 
+    TeamGraphic other;
+    ASSERT_TRUE(other.createXpmTiles(xpm));
+    EXPECT_FALSE(c.hasTilesToSend(other));  // the same keys
     h.feed("(hear 0 referee kick_off_l)");
     view(1);
     h.takeSent();
-    EXPECT_FALSE(c.doTeamGraphic(0, 0, graphic));  // after kick-off
+    const char* larger[] = {"8 16 1 1", ". c #FF0000", "........", "........", "........",
+                            "........", "........",    "........", "........", "........",
+                            "........", "........",    "........", "........", "........",
+                            "........", "........",    "........"};
+    ASSERT_TRUE(other.createXpmTiles(larger));
+    EXPECT_FALSE(c.hasTilesToSend(other));  // (0, 1) is new, but after kick-off
+    EXPECT_FALSE(c.doTeamGraphic(0, 1, other));
     EXPECT_TRUE(h.takeSent().empty());
+}
+
+TEST(TileBudgetTest, NoTileIsToBeSentWithTheTeamGraphicSwitchedOff) {
+    testsupport::resetParams();
+    Harness h;
+    ASSERT_TRUE(h.start({"--team_name", "Us", "--use_team_graphic", "off"}));
+    h.feed("(init l ok)");
+    TeamGraphic graphic;
+    const char* xpm[] = {"8 8 1 1",  ". c #FF0000", "........", "........", "........",
+                         "........", "........",    "........", "........", "........"};
+    ASSERT_TRUE(graphic.createXpmTiles(xpm));
+    for (int i = 0; i < 2; ++i) {
+        h.feed("(see_global 0 ((b) 0 0 0 0))");
+    }
+    EXPECT_FALSE(h.coach().hasTilesToSend(graphic));
+    EXPECT_FALSE(h.coach().doTeamGraphic(0, 0, graphic));
 }
 
 // Whatever the bytes, a datagram is taken or dropped; nothing it holds moves the world

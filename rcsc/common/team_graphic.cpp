@@ -787,6 +787,7 @@ void TeamGraphic::clear() {
     M_width = 0;
     M_height = 0;
     M_tiles.clear();
+    M_tile_set.reset();
     M_last_error.clear();
 }
 
@@ -877,6 +878,9 @@ bool TeamGraphic::parseStrings(const std::vector<std::string_view>& strings,
     }
     clear();
     M_tiles = cutIntoTiles(image);
+    for (const auto& tile : M_tiles) {
+        M_tile_set.set(tileBit(tile.first.first, tile.first.second));
+    }
     M_width = image.width;
     M_height = image.height;
     return true;

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <bitset>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -63,6 +64,10 @@ class TeamGraphic {
     static constexpr int TILE_SIZE = 8;
     static constexpr int MAX_WIDTH = 256;  // 32 tiles: the server's logo is 32 x 8 tiles
     static constexpr int MAX_HEIGHT = 64;
+    static constexpr int MAX_TILES_X = MAX_WIDTH / TILE_SIZE;
+    static constexpr int MAX_TILES_Y = MAX_HEIGHT / TILE_SIZE;
+    // A set of tile keys, one bit each (tileBit()).
+    typedef std::bitset<MAX_TILES_X * MAX_TILES_Y> TileSet;
     static constexpr int MAX_CPP = 8;  // characters per pixel of a source image
     static constexpr int MAX_COLORS = 65536;
     static constexpr std::size_t MAX_COLOR_LENGTH = 64;  // of one colour value, e.g. "#RRGGBB"
@@ -94,6 +99,17 @@ class TeamGraphic {
     int height() const { return M_height; }
 
     const Map& tiles() const { return M_tiles; }
+    // The keys of tiles().
+    const TileSet& tileSet() const { return M_tile_set; }
+
+    // Whether (x, y) can be the key of a tile: 0 <= x < MAX_TILES_X, 0 <= y < MAX_TILES_Y.
+    static bool isTileKey(int x, int y) {
+        return x >= 0 && x < MAX_TILES_X && y >= 0 && y < MAX_TILES_Y;
+    }
+    // The bit of key (x, y) in a TileSet; only for a key that isTileKey().
+    static std::size_t tileBit(int x, int y) {
+        return static_cast<std::size_t>(x * MAX_TILES_Y + y);
+    }
 
     // The text of tile (x, y) for the team_graphic command: what stands between
     // "(team_graphic (X Y " and "))". Empty if there is no such tile.
@@ -115,6 +131,7 @@ class TeamGraphic {
     int M_width = 0;
     int M_height = 0;
     Map M_tiles;
+    TileSet M_tile_set;
     std::string M_last_error;
 };
 

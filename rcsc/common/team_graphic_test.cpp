@@ -160,6 +160,11 @@ TEST(TeamGraphic, CutsAnImageIntoPaddedTilesThatReassembleToIt) {
     }
     const std::vector<TeamGraphic::Index> expected_keys = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     EXPECT_EQ(keys, expected_keys);
+    TeamGraphic::TileSet expected_set;
+    for (const TeamGraphic::Index& k : expected_keys) {
+        expected_set.set(TeamGraphic::tileBit(k.first, k.second));
+    }
+    EXPECT_EQ(graphic.tileSet(), expected_set);
 
     expectSameImage(source, graphic);
     expectServerAcceptsEveryTile(graphic);
@@ -260,6 +265,7 @@ TEST(TeamGraphic, TakesTheLargestImageAndItsWorstTiles) {
     ASSERT_TRUE(graphic.createXpmTiles(views(source)));
     EXPECT_EQ(graphic.tiles().size(), 32u * 8u);
     EXPECT_EQ(graphic.tiles().rbegin()->first, TeamGraphic::Index(31, 7));
+    EXPECT_TRUE(graphic.tileSet().all());  // the largest logo fills the set
     for (const auto& entry : graphic.tiles()) {
         ASSERT_EQ(entry.second->colors().size(), 64u);
     }
@@ -527,10 +533,16 @@ TEST(TeamGraphic, ClearsAndReloads) {
     ASSERT_TRUE(
         graphic.createXpmTiles(views(makeXpm(8, 8, 1, {"#000000"}, [](int, int) { return 0; }))));
     EXPECT_EQ(graphic.tiles().size(), 1u);  // the earlier image's tiles are gone
+    EXPECT_EQ(graphic.tileSet().count(), 1u);
+    EXPECT_TRUE(graphic.tileSet().test(TeamGraphic::tileBit(0, 0)));
     graphic.clear();
     EXPECT_EQ(graphic.width(), 0);
     EXPECT_EQ(graphic.height(), 0);
     EXPECT_TRUE(graphic.tiles().empty());
+    EXPECT_TRUE(graphic.tileSet().none());
+    ASSERT_TRUE(graphic.createXpmTiles(views(thirteenByTen())));
+    EXPECT_FALSE(graphic.createXpmTiles(std::vector<std::string_view>{"8 8 1 1"}));
+    EXPECT_TRUE(graphic.tileSet().none());  // a failed load leaves nothing
 }
 
 }  // namespace
