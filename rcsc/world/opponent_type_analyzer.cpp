@@ -460,6 +460,9 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
     if (refreshTypes()) {
         restartAll();
     }
+    if (isCopyOfCurrent(snapshot)) {
+        return;
+    }
     M_prev = M_cur;
     readView(snapshot, M_cur);
     ++M_view_count;
@@ -479,6 +482,39 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
         analyzeOpponent(i, step, M_prev, M_cur);
     }
     applyStructure(M_cur);
+}
+
+// A view the network delivered twice shows the same cycle, mode and numbers as the one
+// before it. It is no step of the server: taken as the repeated step of a frozen clock, its
+// zero displacement beside a velocity near the printing error of the position fits only the
+// larger decays. A real repeat in which nothing moved equals its view too, and shows nothing
+// either. Views before kick-off, where nobody moves, are always taken: their count matters.
+bool OpponentTypeAnalyzer::isCopyOfCurrent(const Snapshot& snapshot) const {
+    if (!M_cur.valid || snapshot.time.cycle() != M_cur.cycle ||
+        snapshot.mode.type() != M_cur.mode || snapshot.mode.side() != M_cur.mode_side ||
+        !movesObjects(M_cur.mode)) {
+        return false;
+    }
+    const bool ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
+    if (ball_ok != M_cur.ball_ok ||
+        (ball_ok && (snapshot.ball_pos != M_cur.ball_pos || snapshot.ball_vel != M_cur.ball_vel))) {
+        return false;
+    }
+    const auto same = [](const SeenPlayer* seen, const Body& body) {
+        if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
+            return !body.present;
+        }
+        return body.present && seen->pos == body.pos && seen->vel == body.vel &&
+               seen->goalie == body.goalie && seen->kicking == body.kicking &&
+               seen->tackling == body.tackling && seen->fouled == body.fouled;
+    };
+    for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
+        if (!same(snapshot.teammates[i], M_cur.teammates[i]) ||
+            !same(snapshot.opponents[i], M_cur.opponents[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const {

@@ -68,7 +68,8 @@ class OpponentTypeAnalyzer {
     // Other numbers are ignored.
     void handleTypeChanged(int unum, const GameTime& time);
 
-    // One see_global, in the order received. Views older than the last one are ignored.
+    // One see_global, in the order received. Views older than the last one are ignored, and
+    // so are copies of it (the same cycle, mode and numbers) where objects move.
     void update(const Snapshot& snapshot);
 
     // The type of opponent `unum` as far as it is known: its notice may have been lost, so
@@ -183,6 +184,7 @@ class OpponentTypeAnalyzer {
     void readServerLimits();
     void readTypeLimits();
     void restartAll();
+    bool isCopyOfCurrent(const Snapshot& snapshot) const;
     void readView(const Snapshot& snapshot, View& view) const;
     void noteBeforeKickOff();
     void noteKickOff();

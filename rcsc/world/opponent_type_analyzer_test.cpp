@@ -65,10 +65,10 @@ struct Losses {
     testsupport::IdentificationReplay::NoticeLoss notice;
 };
 
-// Feeds a capture to the analyzer the way the world model does, and compares every answer
-// with the game log's truth.
-ReplayResult replayCapture(const std::string& capture, const std::string& truth_file,
-                           const std::string& label, const Losses& losses = Losses()) {
+// Feeds messages a coach received to the analyzer the way the world model does, and compares
+// every answer with the game log's truth.
+ReplayResult replayMessages(const std::vector<std::string>& messages, const std::string& truth_file,
+                            const std::string& label, const Losses& losses = Losses()) {
     testsupport::resetParams();
 
     const nlohmann::json truth = testsupport::readJson(truth_file);
@@ -90,10 +90,16 @@ ReplayResult replayCapture(const std::string& capture, const std::string& truth_
                        : truthTypeAt(types, at);
         },
         losses.view, losses.notice);
-    for (const std::string& msg : testsupport::receivedMessages(capture)) {
+    for (const std::string& msg : messages) {
         replay.take(msg);
     }
     return replay.result();
+}
+
+// A whole capture, as received.
+ReplayResult replayCapture(const std::string& capture, const std::string& truth_file,
+                           const std::string& label, const Losses& losses = Losses()) {
+    return replayMessages(testsupport::receivedMessages(capture), truth_file, label, losses);
 }
 
 void expectSound(const ReplayResult& r) {
@@ -207,6 +213,56 @@ TEST(OpponentTypeAnalyzerReplay, LostViewsNeverYieldAWrongId) {
             EXPECT_TRUE(c.superseded || c.identified >= 0)
                 << capture << ": " << r.opponent_side << c.unum << " of " << c.notice_cycle;
         }
+    }
+}
+
+// The network may deliver a datagram twice. A copy of a view is no step of the server, in
+// play_on (where it would break the pairs of steps that a standing player's decay needs) as
+// much as in a frozen clock: after the second goal of opp-s101, l4 (type 3) was slowing down
+// so that its velocity was about its position's printing error; a copy's zero displacement
+// then fitted only types of a higher decay, and alone named type 16.
+TEST(OpponentTypeAnalyzerReplay, ACopyOfAViewIsNoStep) {
+    const std::vector<std::string> capture =
+        testsupport::receivedMessages("opp-s101.right.coach.jsonl.gz");
+    // The init burst and the server's typing at kick-off, then that view twice.
+    std::vector<std::string> messages;
+    for (const std::string& msg : capture) {
+        if (msg.rfind("(hear 0 referee kick_off_l)", 0) == 0) {
+            break;
+        }
+        if (msg.rfind("(see_global ", 0) != 0) {
+            messages.push_back(msg);
+        }
+    }
+    const std::string view_1600 = "(see_global 1600 ";
+    const std::string l4_slowing = "-5.65092e-06 -4.90385e-06";
+    for (const std::string& msg : capture) {
+        if (msg.rfind(view_1600, 0) == 0 && msg.find(l4_slowing) != std::string::npos) {
+            messages.insert(messages.end(), {"(hear 1600 referee goal_r_2)", msg, msg});
+        }
+    }
+    ASSERT_EQ(messages.back().rfind(view_1600, 0), 0u);
+    const ReplayResult copied =
+        replayMessages(messages, "opp-s101.truth.json.gz", "opp-s101, a view after a goal twice");
+    EXPECT_TRUE(copied.wrong_ids.empty()) << copied.wrong_ids.front();
+
+    // Every view of a whole match twice: the same answers at the same cycles as once.
+    std::vector<std::string> twice;
+    for (const std::string& msg : testsupport::receivedMessages("opp-s101.coach.jsonl.gz")) {
+        twice.push_back(msg);
+        if (msg.rfind("(see_global ", 0) == 0) {
+            twice.push_back(msg);
+        }
+    }
+    const ReplayResult r =
+        replayMessages(twice, "opp-s101.truth.json.gz", "opp-s101, every view twice");
+    const ReplayResult& once = leftCoachOfOppS101();
+    EXPECT_TRUE(r.wrong_ids.empty()) << r.wrong_ids.front();
+    ASSERT_EQ(r.changes.size(), once.changes.size());
+    for (std::size_t i = 0; i < r.changes.size(); ++i) {
+        EXPECT_EQ(r.changes[i].identified, once.changes[i].identified)
+            << "r" << r.changes[i].unum << " of " << r.changes[i].notice_cycle;
+        EXPECT_EQ(r.changes[i].reported, once.changes[i].reported);
     }
 }
 
