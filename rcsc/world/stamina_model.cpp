@@ -515,7 +515,7 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         case Kind::Still:
             // A dash from a standstill moves the player (unless it is too feeble to count).
             p.hi = 0.0;
-            p.cause = Cause::NoDash;
+            p.cause = Cause::Still;
             return p;
         case Kind::Placed:
             // Put back onto the kicker's circle, most likely while running at it; or standing
@@ -544,7 +544,9 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
 
 StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const MovementStep& step,
                                                  const TypeRange& range, double slowness) const {
-    // The dash lies between the least and the most that the numbers of flips which fit give.
+    // The dash lies between the least and the most that the numbers of flips which fit give;
+    // the best guess is the one nearest what the player usually does (at rest, bumped into, a
+    // velocity near zero that more flips would make a dash; running, the other way round).
     Power m;
     MovementStep s = step;
     const Vector2D before = step.velocity - step.accel;
@@ -562,8 +564,11 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
         }
         m.lo = std::min(m.lo, c.lo);
         m.hi = std::max(m.hi, c.hi);
+        m.most = std::max(m.most, c.most);
         m.variance = std::max(m.variance, c.variance);
-        m.point = t.usual_power;
+        if (std::fabs(c.point - t.usual_power) < std::fabs(m.point - t.usual_power)) {
+            m.point = c.point;
+        }
         m.evident = false;
         m.cause = Cause::Flips;
     }
@@ -639,6 +644,14 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     double rate_lo = trough ? at_kink : std::min(below, above);
     const double rate_hi = peak ? at_kink : std::max(below, above);
     rate_lo = std::max(rate_lo, 1e-3);
+    // Whatever the noise: its length is at most noise_max, which turns the direction by at
+    // most asin(noise_max / a).
+    const double turn = std::asin(std::min(1.0, noise_max / a)) * kRadToDeg + kBodyPrintError;
+    double hard_lo = 0.0;
+    double hard_hi = 1.0;
+    rateRange(sp, dir - turn, dir + turn, hard_lo, hard_hi);
+    p.most = std::min(power_max, (a + noise_max) * slowness /
+                                     std::max(t.effort_lo * hard_lo * range.dpr_lo, 1e-9));
     const double unit_hi = t.effort_hi * rate_hi * range.dpr_hi / slowness;
     const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
     p.lo = a_central / unit_hi;
@@ -659,7 +672,7 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
                                                 double noise_max, double rand) const {
     // The speed cap hides any power above the one that reaches it.
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
-        p.hi = M_sp->maxDashPower();
+        p.hi = p.most = M_sp->maxDashPower();
         p.point = std::max(p.point, t.usual_power);
         p.cause = Cause::Capped;
     }
@@ -677,7 +690,8 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
 
 void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
-    if (power.evident) {
+    if (power.cause == Cause::Measured || power.cause == Cause::Faint ||
+        power.cause == Cause::Still) {
         t.usual_power +=
             kUsualPowerWeight * (std::min(power.point, sp.maxDashPower()) - t.usual_power);
     }
@@ -718,13 +732,12 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
                                       const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
     const double smax = sp.staminaMax();
-    // After the dash. The floor charges every step that may have dashed at its most: it is
-    // the lower bound wherever the sum of measured powers (each as likely above the truth as
-    // below) would reach under it.
+    // After the dash. The floor charges every step the most it may have cost whatever the
+    // noise: it is the lower bound wherever the sum of measured powers (each as likely above
+    // the truth as below) would reach under it.
     double lo = t.stamina_lo - power.hi;
     double hi = t.stamina_hi - power.lo;
-    double floor =
-        std::max(0.0, t.stamina_floor - (power.variance > 0.0 ? sp.maxDashPower() : power.hi));
+    double floor = std::max(0.0, t.stamina_floor - (power.variance > 0.0 ? power.most : power.hi));
     addVariance(t.sd_lo, power.variance);
     addVariance(t.sd_hi, power.variance);
     if (power.exhausted) {

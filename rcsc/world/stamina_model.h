@@ -84,7 +84,8 @@ class StaminaModel {
         Flips,      // one of a few powers: more than one number of collision flips fits
         Unseen,     // not in both views, or views lost
         Frozen,     // the mode moves nothing
-        NoDash,     // a kick, a turn, a standstill, a freeze: surely no dash
+        NoDash,     // a kick, a turn, a freeze: surely no dash
+        Still,      // a standstill: no dash, and no referee about
         Exhausted,  // a dash cut short by the stamina left
     };
     struct Detail {
@@ -118,6 +119,7 @@ class StaminaModel {
         double lo = 0.0;  // the central part of the bounds, see the class comment
         double hi = 0.0;
         double variance = 0.0;   // of the noise in lo and hi
+        double most = 100.0;     // what it surely did not exceed, whatever the noise
         bool exhausted = false;  // the dash was limited by the stamina left: none left after it
         bool evident = false;    // a dash surely happened
         Cause cause = Cause::Hidden;

@@ -1,6 +1,7 @@
 // stamina_measure [STEM...]: runs the coach's stamina model over real-server captures in
 // tests/fixtures/ and prints, per capture and team, how far it is from the game log's truth:
 // first with the opponents' types as the truth gives them, then as the coach identifies them.
+#include "tests/support/stamina_practice_replay.h"
 #include "tests/support/stamina_replay.h"
 
 #include <iostream>
@@ -19,6 +20,17 @@ int main(int argc, char** argv) {
         trace.to = std::stol(stems[4]);
         trace.os = &std::cout;
         testsupport::replayStamina(stems[5], true, &trace);
+        return 0;
+    }
+    if (!stems.empty() && stems[0] == "--practice") {
+        // stamina_measure --practice SEED...: whole practice matches of silent players.
+        for (const bool truth_types : {true, false}) {
+            for (std::size_t i = 1; i < stems.size(); ++i) {
+                testsupport::printStaminaScore(
+                    std::cout, testsupport::replayStaminaPractice(
+                                   static_cast<std::uint32_t>(std::stoul(stems[i])), truth_types));
+            }
+        }
         return 0;
     }
     if (stems.empty()) {

@@ -53,18 +53,18 @@ class WatchingCoach : public rcsc::CoachAgent {
 
 inline const char* causeName(int i) {
     static const char* names[] = {
-        "none",      "measured", "faint",    "capped",    "hidden",      "flips",
-        "unseen",    "frozen",   "nodash",   "exhausted", "noise",       "placed",
-        "placed-po", "moved",    "moved-po", "collided",  "collided-po", "measured-effort"};
+        "none",   "measured", "faint",    "capped",      "hidden",         "flips",  "unseen",
+        "frozen", "nodash",   "still",    "exhausted",   "noise",          "placed", "placed-po",
+        "moved",  "moved-po", "collided", "collided-po", "measured-effort"};
     return names[i];
 }
 // Causes beyond the model's own, in causeName()'s order.
-constexpr int kWhyNoise = 10;
-constexpr int kWhyPlaced = 11;
-constexpr int kWhyMoved = 13;
-constexpr int kWhyCollided = 15;
-constexpr int kWhyMeasuredEffort = 17;
-constexpr int kWhyCount = 18;
+constexpr int kWhyNoise = 11;
+constexpr int kWhyPlaced = 12;
+constexpr int kWhyMoved = 14;
+constexpr int kWhyCollided = 16;
+constexpr int kWhyMeasuredEffort = 18;
+constexpr int kWhyCount = 19;
 
 // One player-half (from a refresh to the next) in which the truth's recovery fell below
 // recover_init - recover_dec, and when the model knew it.
@@ -182,6 +182,227 @@ inline const char* stepKindName(rcsc::MovementStep::Kind kind) {
     return "?";
 }
 
+// One player's truth in one view.
+struct PlayerTruth {
+    long type = 0;
+    double stamina = 0.0;
+    double recovery = 1.0;
+    double recovery_before = 1.0;  // the larger of the values the view may show
+    double effort = 1.0;
+    double effort_before = 1.0;
+    double stamina_tolerance = 0.0;  // how far the truth's stamina may be off
+};
+
+// Scores a coach's stamina model view by view against the truth of each player.
+class StaminaScorer {
+  public:
+    StaminaScorer(CaptureScore& score, const StaminaTrace* trace) : M_score(score), M_trace(trace) {
+        for (auto& team : M_open) {
+            team.fill(-1);
+        }
+        for (auto& team : M_last_type) {
+            team.fill(-2);
+        }
+        M_score.teams[0].label = "ours";
+        M_score.teams[1].label = "theirs";
+    }
+
+    // Player (team, unum) of `side` in the view of `cycle`.
+    void take(const rcsc::GlobalWorldModel& world, int team, char side, int u, long cycle,
+              const PlayerTruth& t) {
+        const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
+        if (!e.known) {
+            return;
+        }
+        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
+        const double line = sp.recoverInit() - sp.recoverDec() - 1e-9;
+        TeamScore& ts = M_score.teams[team];
+        const int type = team == 0 ? world.ourPlayerTypeId(u) : world.theirPlayerTypeId(u);
+        if (type >= 0) {
+            const double err = std::fabs(e.stamina.value - t.stamina) / sp.staminaMax();
+            ts.stamina_errors.push_back(err);
+            ts.player_error_sum[u - 1] += err;
+            ++ts.player_error_count[u - 1];
+        }
+        ++ts.recovery_cycles;
+        ts.recovery_close += std::fabs(e.recovery.value - t.recovery) <= 0.01 ||
+                                     std::fabs(e.recovery.value - t.recovery_before) <= 0.01
+                                 ? 1
+                                 : 0;
+        char where[160];
+        std::snprintf(where, sizeof(where),
+                      "%c%d at %ld (stamina %.1f in [%.1f, %.1f], recovery %.3f in [%.3f, %.3f])",
+                      side, u, cycle, t.stamina, e.stamina.lo, e.stamina.hi, t.recovery,
+                      e.recovery.lo, e.recovery.hi);
+        const bool outside_s = t.stamina < e.stamina.lo - t.stamina_tolerance ||
+                               t.stamina > e.stamina.hi + t.stamina_tolerance;
+        const bool outside_r =
+            t.recovery_before < e.recovery.lo - 1e-6 || t.recovery > e.recovery.hi + 1e-6;
+        ts.stamina_outside += outside_s ? 1 : 0;
+        ts.recovery_outside += outside_r ? 1 : 0;
+        ts.effort_outside += (std::max(t.effort, t.effort_before) < e.effort.lo - 1e-5 ||
+                              std::min(t.effort, t.effort_before) > e.effort.hi + 1e-5)
+                                 ? 1
+                                 : 0;
+        if ((outside_s || outside_r) && ts.first_outside.empty()) {
+            ts.first_outside = where;
+        }
+        if (M_trace != nullptr && M_trace->side == side && M_trace->unum == u &&
+            cycle >= M_trace->from && cycle <= M_trace->to) {
+            printTrace(world, team, u, cycle, t);
+        }
+        if (t.recovery_before >= line) {
+            const double guess_drops = (sp.recoverInit() - e.recovery.value) / sp.recoverDec();
+            if (guess_drops > ts.max_guess_drops_untired) {
+                ts.max_guess_drops_untired = guess_drops;
+                ts.max_guess_where = where;
+            }
+        }
+        const bool model_tired = e.recovery.hi < line;
+        const bool truly_tired = t.recovery_before < line;
+        if (model_tired && !truly_tired && ts.false_tired++ == 0) {
+            ts.first_false_tired = where;
+        }
+        TiredSpell& s = spellOf(ts, team, side, u, cycle, t.type);
+        noteWhy(world, ts, team, u, t.stamina, where);
+        if (truly_tired && s.truth < 0) {
+            const Why& w = M_why[team][u - 1];
+            s.truth = cycle;
+            s.excess = w.excess;
+            s.why = w.sum;
+            s.anchor = w.anchor;
+        }
+        if (model_tired && truly_tired && s.model < 0) {
+            s.model = cycle;
+        }
+    }
+
+    // Only the spells in which recovery fell count.
+    void finish() {
+        for (TeamScore& ts : M_score.teams) {
+            std::vector<TiredSpell> fell;
+            for (const TiredSpell& s : ts.spells) {
+                if (s.truth >= 0) {
+                    fell.push_back(s);
+                }
+            }
+            ts.spells = std::move(fell);
+        }
+    }
+
+  private:
+    // What raised the upper bound of stamina above the truth since it last met it.
+    struct Why {
+        double excess = 0.0;
+        double margin = 0.0;
+        long anchor = -1;
+        bool clean = true;  // every step since the anchor measured, with the effort known
+        std::array<double, kWhyCount> sum{};
+    };
+
+    // The open spell: a new one at every refresh (type change or a half's kick-off).
+    TiredSpell& spellOf(TeamScore& ts, int team, char side, int u, long cycle, long type) {
+        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
+        int& index = M_open[team][u - 1];
+        const long half = sp.actualHalfTime();
+        // Cycles 1 .. half are the first half, and so on; extra time goes with the last.
+        const auto half_of = [&](long c) {
+            return half > 0 ? std::min<long>((c - 1) / half, sp.nrNormalHalfs() - 1) : 0;
+        };
+        const bool new_half = index >= 0 && half_of(ts.spells[index].start) != half_of(cycle);
+        if (index < 0 || type != M_last_type[team][u - 1] || new_half) {
+            M_why[team][u - 1] = Why{};
+            M_why[team][u - 1].anchor = cycle;
+            TiredSpell s;
+            s.side = side;
+            s.unum = u;
+            s.start = cycle;
+            ts.spells.push_back(s);
+            index = static_cast<int>(ts.spells.size()) - 1;
+            M_last_type[team][u - 1] = type;
+        }
+        return ts.spells[index];
+    }
+
+    void noteWhy(const rcsc::GlobalWorldModel& world, TeamScore& ts, int team, int u,
+                 double true_stamina, const char* where) {
+        const rcsc::StaminaModel& model = world.staminaModel();
+        const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
+        const rcsc::StaminaModel::Detail d = model.detail(team, u);
+        if (d.sd_hi > 1.0 && (true_stamina - d.central_hi) / d.sd_hi > ts.max_z_hi) {
+            ts.max_z_hi = (true_stamina - d.central_hi) / d.sd_hi;
+            ts.max_z_hi_where = where;
+        }
+        if (d.sd_lo > 1.0 && (d.central_lo - true_stamina) / d.sd_lo > ts.max_z_lo) {
+            ts.max_z_lo = (d.central_lo - true_stamina) / d.sd_lo;
+            ts.max_z_lo_where = where;
+        }
+        Why& w = M_why[team][u - 1];
+        const double excess = e.stamina.hi - true_stamina;
+        const double margin = rcsc::StaminaModel::kNoiseSigmas * d.sd_hi;
+        if (excess <= 1.0) {
+            w = Why{};
+            w.anchor = world.time().cycle();
+        } else {
+            using Cause = rcsc::StaminaModel::Cause;
+            w.sum[kWhyNoise] += margin - w.margin;
+            int c = static_cast<int>(d.cause);
+            if (d.cause == Cause::Hidden) {
+                const rcsc::MovementStep& st = model.lastStep(team, u);
+                c = st.kind == rcsc::MovementStep::Kind::Placed  ? kWhyPlaced
+                    : st.kind == rcsc::MovementStep::Kind::Moved ? kWhyMoved
+                                                                 : kWhyCollided;
+                c += world.gameMode().type() == rcsc::GameMode::PlayOn ? 1 : 0;
+            }
+            if (d.cause == Cause::Measured && e.effort.hi > e.effort.lo + 1e-4) {
+                c = kWhyMeasuredEffort;
+            }
+            w.sum[c] += (excess - w.excess) - (margin - w.margin);
+            w.clean = w.clean &&
+                      (c == static_cast<int>(Cause::Measured) ||
+                       c == static_cast<int>(Cause::NoDash) || c == static_cast<int>(Cause::Still));
+            if (w.clean && d.sd_hi > 20.0 &&
+                e.stamina.hi < rcsc::ServerParam::i().staminaMax() - 1.0) {
+                ts.clean_z.push_back((true_stamina - d.central_hi) / d.sd_hi);
+            }
+        }
+        w.excess = excess;
+        w.margin = margin;
+    }
+
+    void printTrace(const rcsc::GlobalWorldModel& world, int team, int u, long cycle,
+                    const PlayerTruth& t) const {
+        const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
+        const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
+        const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
+        char out[320];
+        std::snprintf(out, sizeof(out),
+                      "%5ld %-14s %-8s%s%s flips %d a %.4f body %+.0f | stamina %7.1f "
+                      "est %7.1f [%7.1f %7.1f] | rec %.3f est %.3f [%.3f %.3f] | eff "
+                      "%.3f est %.3f [%.3f %.3f]\n",
+                      cycle, world.gameMode().toString().c_str(), stepKindName(st.kind),
+                      st.kicked ? " k" : "", st.flagged ? " t" : "", st.flips, st.accel.r(),
+                      st.body_after - st.body_before, t.stamina, e.stamina.value, e.stamina.lo,
+                      e.stamina.hi, t.recovery, e.recovery.value, e.recovery.lo, e.recovery.hi,
+                      t.effort, e.effort.value, e.effort.lo, e.effort.hi);
+        *M_trace->os << out;
+        std::snprintf(out, sizeof(out),
+                      "      dir %.1f v %.3f cause %s power %.1f [%.1f %.1f] central_hi %.1f sd_hi "
+                      "%.1f central_lo %.1f sd_lo %.1f\n",
+                      std::atan2(st.accel.y, st.accel.x) * 57.29578 - st.body_before,
+                      st.velocity.r(), causeName(static_cast<int>(d.cause)), d.power_point,
+                      d.power_lo, d.power_hi, d.central_hi, d.sd_hi, d.central_lo, d.sd_lo);
+        *M_trace->os << out;
+    }
+
+    CaptureScore& M_score;
+    const StaminaTrace* M_trace;
+    // Per player: the open spell's index in the team's list, the type of its last refresh.
+    std::array<std::array<int, rcsc::MAX_PLAYER>, 2> M_open{};
+    std::array<std::array<long, rcsc::MAX_PLAYER>, 2> M_last_type{};
+    std::array<std::array<Why, rcsc::MAX_PLAYER>, 2> M_why{};
+};
+
 // Replays capture `stem` (tests/fixtures/STEM.coach.jsonl.gz, truth STEM.truth.json.gz) into a
 // watching coach; with `truth_types` the opponents' types are set from the truth before every
 // view, else they are what the coach's analyzer identifies (players of unknown type are left
@@ -261,26 +482,7 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     coach.start({"--team_name", truth["teams"]["l"].get<std::string>()});
     char our_side = 'l';
     std::map<long, long> seen_of;
-    // Per player: the open spell's index in the team's list, the cycle of its last refresh.
-    std::array<std::array<int, rcsc::MAX_PLAYER>, 2> open{};
-    std::array<std::array<long, rcsc::MAX_PLAYER>, 2> last_type{};
-    struct Why {
-        double excess = 0.0;
-        double margin = 0.0;
-        long anchor = -1;
-        bool clean = true;  // every step since the anchor measured, with the effort known
-        std::array<double, kWhyCount> sum{};
-    };
-    std::array<std::array<Why, rcsc::MAX_PLAYER>, 2> why{};
-    for (auto& team : open) {
-        team.fill(-1);
-    }
-    for (auto& team : last_type) {
-        team.fill(-2);
-    }
-    score.teams[0].label = "ours";
-    score.teams[1].label = "theirs";
-    const double thr_margin = 1e-9;
+    StaminaScorer scorer(score, trace);
 
     // What the recording coach asked for, as the coach's own requests. It sometimes asked on
     // hearing the referee, before the view of that step: the server applied them after it.
@@ -345,11 +547,8 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
         }
         const std::size_t show = sit->second[static_cast<std::size_t>(k - skip)];
         const rcsc::GlobalWorldModel& world = coach.coach().world();
-        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
-        const double line = sp.recoverInit() - sp.recoverDec();
         for (int team = 0; team < 2; ++team) {
             const char side = team == 0 ? our_side : their_side;
-            TeamScore& ts = score.teams[team];
             for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
                 const auto it = players.find(std::string(1, side) + std::to_string(u));
                 if (it == players.end() || show >= it->second.stamina.size() ||
@@ -357,175 +556,21 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                     continue;
                 }
                 const Truth& t = it->second;
-                const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
-                if (!e.known) {
-                    continue;
-                }
-                const int type = team == 0 ? world.ourPlayerTypeId(u) : world.theirPlayerTypeId(u);
-                const double true_stamina = t.stamina[show];
-                const double true_recovery = t.recovery.at(r.t);
-                const double recovery_before = std::max(true_recovery, t.recovery.before(r.t));
-                const double true_effort = t.effort.at(r.t);
-                const double effort_before = t.effort.before(r.t);
-                if (type >= 0) {
-                    const double err = std::fabs(e.stamina.value - true_stamina) / sp.staminaMax();
-                    ts.stamina_errors.push_back(err);
-                    ts.player_error_sum[u - 1] += err;
-                    ++ts.player_error_count[u - 1];
-                }
-                ++ts.recovery_cycles;
-                ts.recovery_close += std::fabs(e.recovery.value - true_recovery) <= 0.01 ||
-                                             std::fabs(e.recovery.value - recovery_before) <= 0.01
-                                         ? 1
-                                         : 0;
-                char where[160];
-                std::snprintf(
-                    where, sizeof(where),
-                    "%c%d at %ld (stamina %.1f in [%.1f, %.1f], recovery %.3f in [%.3f, %.3f])",
-                    side, u, r.t, true_stamina, e.stamina.lo, e.stamina.hi, true_recovery,
-                    e.recovery.lo, e.recovery.hi);
+                PlayerTruth pt;
+                pt.type = static_cast<long>(t.type.at(r.t));
+                pt.stamina = t.stamina[show];
+                pt.recovery = t.recovery.at(r.t);
+                pt.recovery_before = std::max(pt.recovery, t.recovery.before(r.t));
+                pt.effort = t.effort.at(r.t);
+                pt.effort_before = t.effort.before(r.t);
                 // The game log prints stamina to 6 significant digits, the truth file rounds
                 // that to 0.1 (half to even): off by up to 0.055.
-                const bool outside_s =
-                    true_stamina < e.stamina.lo - 0.06 || true_stamina > e.stamina.hi + 0.06;
-                const bool outside_r =
-                    recovery_before < e.recovery.lo - 1e-6 || true_recovery > e.recovery.hi + 1e-6;
-                ts.stamina_outside += outside_s ? 1 : 0;
-                ts.recovery_outside += outside_r ? 1 : 0;
-                ts.effort_outside += (std::max(true_effort, effort_before) < e.effort.lo - 1e-5 ||
-                                      std::min(true_effort, effort_before) > e.effort.hi + 1e-5)
-                                         ? 1
-                                         : 0;
-                if ((outside_s || outside_r) && ts.first_outside.empty()) {
-                    ts.first_outside = where;
-                }
-                if (trace != nullptr && trace->side == side && trace->unum == u &&
-                    r.t >= trace->from && r.t <= trace->to) {
-                    const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
-                    char out[320];
-                    std::snprintf(out, sizeof(out),
-                                  "%5ld %-14s %-8s%s%s flips %d a %.4f body %+.0f | stamina %7.1f "
-                                  "est %7.1f [%7.1f %7.1f] | rec %.3f est %.3f [%.3f %.3f] | eff "
-                                  "%.3f est %.3f [%.3f %.3f]\n",
-                                  r.t, world.gameMode().toString().c_str(), stepKindName(st.kind),
-                                  st.kicked ? " k" : "", st.flagged ? " t" : "", st.flips,
-                                  st.accel.r(), st.body_after - st.body_before, true_stamina,
-                                  e.stamina.value, e.stamina.lo, e.stamina.hi, true_recovery,
-                                  e.recovery.value, e.recovery.lo, e.recovery.hi, true_effort,
-                                  e.effort.value, e.effort.lo, e.effort.hi);
-                    *trace->os << out;
-                    const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
-                    std::snprintf(out, sizeof(out),
-                                  "      dir %.1f v %.3f cause %s power %.1f [%.1f %.1f] "
-                                  "central_hi %.1f sd_hi %.1f "
-                                  "central_lo %.1f sd_lo %.1f\n",
-                                  std::atan2(st.accel.y, st.accel.x) * 57.29578 - st.body_before,
-                                  st.velocity.r(), causeName(static_cast<int>(d.cause)),
-                                  d.power_point, d.power_lo, d.power_hi, d.central_hi, d.sd_hi,
-                                  d.central_lo, d.sd_lo);
-                    *trace->os << out;
-                }
-                if (recovery_before >= line - thr_margin) {
-                    const double guess_drops =
-                        (sp.recoverInit() - e.recovery.value) / sp.recoverDec();
-                    if (guess_drops > ts.max_guess_drops_untired) {
-                        ts.max_guess_drops_untired = guess_drops;
-                        ts.max_guess_where = where;
-                    }
-                }
-                const bool model_tired = e.recovery.hi < line - thr_margin;
-                const bool truly_tired = recovery_before < line - thr_margin;
-                if (model_tired && !truly_tired) {
-                    if (ts.false_tired++ == 0) {
-                        ts.first_false_tired = where;
-                    }
-                }
-                // Spells: a new one at every refresh (type change or a half's kick-off).
-                auto& spell_index = open[team][u - 1];
-                const long half = sp.actualHalfTime();
-                const long type_now = static_cast<long>(t.type.at(r.t));
-                // Cycles 1 .. half are the first half, and so on; extra time goes with the last.
-                const auto half_of = [&](long c) {
-                    return half > 0 ? std::min<long>((c - 1) / half, sp.nrNormalHalfs() - 1) : 0;
-                };
-                const bool new_half =
-                    spell_index >= 0 && half_of(ts.spells[spell_index].start) != half_of(r.t);
-                if (spell_index < 0 || type_now != last_type[team][u - 1] || new_half) {
-                    why[team][u - 1] = Why{};
-                    why[team][u - 1].anchor = r.t;
-                    TiredSpell s;
-                    s.side = side;
-                    s.unum = u;
-                    s.start = r.t;
-                    ts.spells.push_back(s);
-                    spell_index = static_cast<int>(ts.spells.size()) - 1;
-                    last_type[team][u - 1] = type_now;
-                }
-                {
-                    const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
-                    if (d.sd_hi > 1.0 && (true_stamina - d.central_hi) / d.sd_hi > ts.max_z_hi) {
-                        ts.max_z_hi = (true_stamina - d.central_hi) / d.sd_hi;
-                        ts.max_z_hi_where = where;
-                    }
-                    if (d.sd_lo > 1.0 && (d.central_lo - true_stamina) / d.sd_lo > ts.max_z_lo) {
-                        ts.max_z_lo = (d.central_lo - true_stamina) / d.sd_lo;
-                        ts.max_z_lo_where = where;
-                    }
-                    Why& w = why[team][u - 1];
-                    const double excess = e.stamina.hi - true_stamina;
-                    const double margin = rcsc::StaminaModel::kNoiseSigmas * d.sd_hi;
-                    if (excess <= 1.0) {
-                        w = Why{};
-                        w.anchor = r.t;
-                    } else {
-                        w.sum[kWhyNoise] += margin - w.margin;
-                        int c = static_cast<int>(d.cause);
-                        if (d.cause == rcsc::StaminaModel::Cause::Hidden) {
-                            const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
-                            const bool po = world.gameMode().type() == rcsc::GameMode::PlayOn;
-                            c = st.kind == rcsc::MovementStep::Kind::Placed  ? kWhyPlaced
-                                : st.kind == rcsc::MovementStep::Kind::Moved ? kWhyMoved
-                                                                             : kWhyCollided;
-                            c += po ? 1 : 0;
-                        }
-                        if (d.cause == rcsc::StaminaModel::Cause::Measured &&
-                            e.effort.hi > e.effort.lo + 1e-4) {
-                            c = kWhyMeasuredEffort;
-                        }
-                        w.sum[c] += (excess - w.excess) - (margin - w.margin);
-                        w.clean = w.clean &&
-                                  (c == static_cast<int>(rcsc::StaminaModel::Cause::Measured) ||
-                                   c == static_cast<int>(rcsc::StaminaModel::Cause::NoDash));
-                        if (w.clean && d.sd_hi > 20.0 && e.stamina.hi < sp.staminaMax() - 1.0) {
-                            ts.clean_z.push_back((true_stamina - d.central_hi) / d.sd_hi);
-                        }
-                    }
-                    w.excess = excess;
-                    w.margin = margin;
-                }
-                TiredSpell& s = ts.spells[spell_index];
-                if (truly_tired && s.truth < 0) {
-                    s.truth = r.t;
-                    s.excess = why[team][u - 1].excess;
-                    s.why = why[team][u - 1].sum;
-                    s.anchor = why[team][u - 1].anchor;
-                }
-                if (model_tired && truly_tired && s.model < 0) {
-                    s.model = r.t;
-                }
+                pt.stamina_tolerance = 0.06;
+                scorer.take(world, team, side, u, r.t, pt);
             }
         }
     }
-    // Only the spells in which recovery fell count.
-    for (TeamScore& ts : score.teams) {
-        std::vector<TiredSpell> fell;
-        for (const TiredSpell& s : ts.spells) {
-            if (s.truth >= 0) {
-                fell.push_back(s);
-            }
-        }
-        ts.spells = std::move(fell);
-    }
+    scorer.finish();
     return score;
 }
 

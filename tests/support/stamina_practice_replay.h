@@ -1,0 +1,92 @@
+// The stamina model over a whole practice-server match played in process: the players say
+// nothing, the server's own state is the truth of every view.
+#ifndef TESTS_SUPPORT_STAMINA_PRACTICE_REPLAY_H
+#define TESTS_SUPPORT_STAMINA_PRACTICE_REPLAY_H
+
+#include "practice/practice_server.h"
+#include "practice/scripted_coach.h"
+#include "tests/support/stamina_replay.h"
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// A match of 2 x 2000 cycles (as the real captures) with `seed`, a watching coach on the left;
+// with `truth_types` the opponents' types are set from the server at the first view and at
+// every change notice, else they are what the coach's analyzer identifies.
+inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
+                                          const StaminaTrace* trace = nullptr) {
+    CaptureScore score;
+    score.stem = "practice-" + std::to_string(seed);
+    score.truth_types = truth_types;
+    resetParams();
+    practice::PracticeConfig config;
+    config.seed = seed;
+    config.synch = true;
+    config.half_time = 200;
+    config.kick_off_wait = 30;
+    config.game_over_wait = 10;
+    config.players_say = false;
+    practice::PracticeServer server(config);
+    practice::ScriptedCoach link(server);
+    server.connectPlayers();
+    ServerlessCoach<WatchingCoach> coach;
+    coach.start({"--team_name", config.team_l});
+    const auto forward = [&] {
+        for (const std::string& m : coach.takeSent()) {
+            link.send(m);
+        }
+    };
+    const auto set_type = [&](int unum) {
+        coach.coach().mutableWorldModel().setTheirPlayerTypeId(
+            unum, server.match().player(rcsc::RIGHT, unum).type);
+    };
+    forward();
+    link.send("(eye on)");  // the coach's connection sends it, not its reading of messages
+    StaminaScorer scorer(score, trace);
+    std::size_t next = 0;
+    bool types_set = false;
+    for (int i = 0; i < 20000 && !server.over(); ++i) {
+        link.runCycle(false);
+        for (; next < link.received().size(); ++next) {
+            const std::string& msg = link.received()[next].text;
+            const bool view = msg.rfind("(see_global ", 0) == 0;
+            if (truth_types && view && !types_set) {
+                for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+                    set_type(u);
+                }
+                types_set = true;
+            }
+            coach.feed(msg);
+            int notice = 0;
+            if (truth_types && opponentNotice(msg, notice)) {
+                set_type(notice);
+            }
+            forward();
+            if (!view) {
+                continue;
+            }
+            const rcsc::GlobalWorldModel& world = coach.coach().world();
+            for (int team = 0; team < 2; ++team) {
+                const rcsc::SideID side = team == 0 ? rcsc::LEFT : rcsc::RIGHT;
+                for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+                    const practice::SimPlayer& p = server.match().player(side, u);
+                    PlayerTruth t;
+                    t.type = p.type;
+                    t.stamina = p.stamina;
+                    t.recovery = t.recovery_before = p.recovery;
+                    t.effort = t.effort_before = p.effort;
+                    t.stamina_tolerance = 1e-6;
+                    scorer.take(world, team, team == 0 ? 'l' : 'r', u, world.time().cycle(), t);
+                }
+            }
+        }
+    }
+    scorer.finish();
+    return score;
+}
+
+}  // namespace testsupport
+
+#endif
