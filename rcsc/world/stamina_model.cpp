@@ -565,6 +565,7 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
         m.lo = std::min(m.lo, c.lo);
         m.hi = std::max(m.hi, c.hi);
         m.most = std::max(m.most, c.most);
+        m.effort_least = std::min(m.effort_least, c.effort_least);
         m.variance = std::max(m.variance, c.variance);
         if (std::fabs(c.point - t.usual_power) < std::fabs(m.point - t.usual_power)) {
             m.point = c.point;
@@ -599,6 +600,14 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double noise_sd = std::sqrt(along_var);
     const double dir =
         a > 0.0 ? normalizeAngle(directionDeg(step.accel.y, step.accel.x) - step.body_before) : 0.0;
+    // Near a kink of the direction rate (0, 90, 180 degrees) the noise of the direction moves
+    // the rate seen one way only: below the truth near a peak (0), above it near a trough (90)
+    // (the best guess does better with the rate seen all the same).
+    const double dir_sd = a > 0.0 ? std::min(180.0, noise_sd / a * kRadToDeg) : 180.0;
+    const double reach = kKinkSigmas * dir_sd + kBodyPrintError;
+    const double kink = 90.0 * std::round(dir / 90.0);
+    const bool near_kink = std::fabs(dir - kink) <= reach;
+    const double at_kink = dirRate(sp, kink);
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
     const double rate = std::max(dirRate(sp, roundToStep(sp, dir)), 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
@@ -625,16 +634,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // n_across^2 for the true acceleration A: without the mean of n_across^2 it leaves
     // A + n_along, unbiased to the second order. The direction rate is taken where the dash
     // was seen, its error in the variance; the printing of the body is off by up to half a
-    // degree either way, the same in many steps: taken at its worst. Near a kink (0, 90,
-    // 180 degrees) the noise of the direction moves the rate one way only: the rate seen is
-    // below the truth near a peak (0), above it near a trough (90), so that the kink's own
-    // value is the safe one on that side, and the rate seen errs to the safe side on the other.
+    // degree either way, the same in many steps: taken at its worst. Near a kink, the kink's
+    // own rate is the safe one on one side, the rate seen errs to the safe side on the other.
     const double a_central = std::sqrt(std::max(0.0, a * a - along_var));
-    const double dir_sd = noise_sd / a * kRadToDeg;
-    const double reach = kKinkSigmas * dir_sd + kBodyPrintError;
-    const double kink = 90.0 * std::round(dir / 90.0);
-    const bool near_kink = std::fabs(dir - kink) <= reach;
-    const double at_kink = dirRate(sp, kink);
     const bool peak =
         near_kink && at_kink >= std::max(dirRate(sp, kink - reach), dirRate(sp, kink + reach));
     const bool trough =
@@ -652,6 +654,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     rateRange(sp, dir - turn, dir + turn, hard_lo, hard_hi);
     p.most = std::min(power_max, (a + noise_max) * slowness /
                                      std::max(t.effort_lo * hard_lo * range.dpr_lo, 1e-9));
+    // No dash exceeds max_dash_power: a change of velocity beyond what the effort allows at
+    // that power shows the effort is larger.
+    p.effort_least = (a - noise_max) * slowness / (power_max * hard_hi * range.dpr_hi);
     const double unit_hi = t.effort_hi * rate_hi * range.dpr_hi / slowness;
     const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
     p.lo = a_central / unit_hi;
@@ -750,7 +755,10 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
 
-    // Recovery and effort, by where the stamina after the dash surely or possibly is.
+    // Recovery and effort, by where the stamina after the dash surely or possibly is; the
+    // effort of the dash at least what it showed.
+    t.effort_lo = std::max(t.effort_lo, power.effort_least);
+    t.effort_hi = std::max(t.effort_hi, t.effort_lo);
     const double rec_thr = sp.recoverDecThrValue();
     const auto drop_recovery = [&](double& r) {
         if (r > sp.recoverMin()) {

@@ -118,8 +118,10 @@ class StaminaModel {
         double point = 0.0;
         double lo = 0.0;  // the central part of the bounds, see the class comment
         double hi = 0.0;
-        double variance = 0.0;   // of the noise in lo and hi
-        double most = 100.0;     // what it surely did not exceed, whatever the noise
+        double variance = 0.0;  // of the noise in lo and hi
+        double most = 100.0;    // what it surely did not exceed, whatever the noise
+        // The least effort the change of velocity surely shows (at the largest power).
+        double effort_least = 0.0;
         bool exhausted = false;  // the dash was limited by the stamina left: none left after it
         bool evident = false;    // a dash surely happened
         Cause cause = Cause::Hidden;

@@ -1,7 +1,9 @@
-// The stamina model over the real captures, scored against the game logs' truth: its bounds
-// hold and the tired-player rule is never wrong, for both teams, with the opponents' types as
-// the truth gives them and as the coach identifies them. The figures stamina_measure prints
-// are held to the levels they have reached, so that a change that loses accuracy shows.
+// The stamina model over the real captures, scored against the game logs' truth, and over
+// practice matches of players that say nothing (data it was not tuned on): its bounds hold and
+// the tired-player rule is never wrong, for both teams, with the opponents' types as the truth
+// gives them and as the coach identifies them. The figures stamina_measure prints are held to
+// the levels they have reached, so that a change that loses accuracy shows.
+#include "tests/support/stamina_practice_replay.h"
 #include "tests/support/stamina_replay.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +16,23 @@ namespace {
 using testsupport::CaptureScore;
 using testsupport::TeamScore;
 
+void expectSound(const CaptureScore& score) {
+    testsupport::printStaminaScore(std::cout, score);
+    for (const TeamScore& t : score.teams) {
+        SCOPED_TRACE(t.label + (score.truth_types ? ", truth types" : ", identified types"));
+        EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
+        EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
+        EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
+        EXPECT_EQ(t.effort_outside, 0);
+        EXPECT_GT(t.recovery_cycles, 10000);
+    }
+}
+
 class StaminaCapture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StaminaCapture, BoundsHoldAndNobodyIsCalledTiredWrongly) {
     for (const bool truth_types : {true, false}) {
-        const CaptureScore score = testsupport::replayStamina(GetParam(), truth_types);
-        testsupport::printStaminaScore(std::cout, score);
-        for (const TeamScore& t : score.teams) {
-            SCOPED_TRACE(t.label + (truth_types ? ", truth types" : ", identified types"));
-            EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
-            EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
-            EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
-            EXPECT_EQ(t.effort_outside, 0);
-            EXPECT_GT(t.recovery_cycles, 10000);
-        }
+        expectSound(testsupport::replayStamina(GetParam(), truth_types));
     }
 }
 
@@ -37,11 +42,11 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     for (const TeamScore& t : score.teams) {
         SCOPED_TRACE(t.label);
-        EXPECT_LT(t.mean(), 0.06);
-        EXPECT_LT(t.quantile(0.5), 0.01);
+        EXPECT_LT(t.mean(), 0.035);
+        EXPECT_LT(t.quantile(0.5), 0.005);
         EXPECT_GT(t.recoveryShare(), 0.80);
-        EXPECT_LT(t.quantile(0.95), 0.40);
-        EXPECT_GE(t.foundWithin(100), 0.15);
+        EXPECT_LT(t.quantile(0.95), 0.20);
+        EXPECT_GE(t.foundWithin(100), 0.18);
     }
 }
 
@@ -54,5 +59,24 @@ INSTANTIATE_TEST_SUITE_P(RealServer, StaminaCapture,
                              }
                              return name;
                          });
+
+// Whole practice matches (2 x 2000 cycles) of players that say nothing, the practice
+// server's own state the truth; the seeds are none the model was tuned on.
+class StaminaPractice : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(StaminaPractice, BoundsHoldNobodyIsCalledTiredWronglyAndFiguresStay) {
+    for (const bool truth_types : {true, false}) {
+        const CaptureScore score = testsupport::replayStaminaPractice(GetParam(), truth_types);
+        expectSound(score);
+        for (const TeamScore& t : score.teams) {
+            SCOPED_TRACE(t.label);
+            EXPECT_LT(t.mean(), 0.04);
+            EXPECT_GT(t.recoveryShare(), 0.95);
+            EXPECT_GE(t.foundWithin(100), 0.5);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentPlayers, StaminaPractice, ::testing::Values(21u, 22u, 23u));
 
 }  // namespace

@@ -12,6 +12,17 @@
 // model saw and its estimate against the truth.
 int main(int argc, char** argv) {
     std::vector<std::string> stems(argv + 1, argv + argc);
+    if (stems.size() == 7 && stems[0] == "--trace" && stems[5] == "--practice") {
+        testsupport::StaminaTrace trace;
+        trace.side = stems[1].empty() ? 'l' : stems[1][0];
+        trace.unum = std::stoi(stems[2]);
+        trace.from = std::stol(stems[3]);
+        trace.to = std::stol(stems[4]);
+        trace.os = &std::cout;
+        testsupport::replayStaminaPractice(static_cast<std::uint32_t>(std::stoul(stems[6])), true,
+                                           &trace);
+        return 0;
+    }
     if (stems.size() == 6 && stems[0] == "--trace") {
         testsupport::StaminaTrace trace;
         trace.side = stems[1].empty() ? 'l' : stems[1][0];
