@@ -83,6 +83,12 @@ double pow10(int k) {
     return kPow10[static_cast<std::size_t>(k - kMinPow10)];
 }
 
+// floor(k log10(2)), exactly for |k| <= 2620 (the multiplier is 2^20 log10(2) rounded up; the
+// shift is arithmetic, so a negative product rounds down too).
+int floorLog10Pow2(int k) {
+    return (k * 315653) >> 20;
+}
+
 // Every number of a see_global is printed with 6 significant digits, and so is every value of
 // a player_type: a printed p stands for some true value within half a unit of its 6th digit.
 // Every test of the analysis is run on intervals built from these bounds (plus a relative
@@ -105,18 +111,15 @@ double printError(double v) {
     if (a < 1e-300) {
         return 1e-300 + kAbsoluteSlack;
     }
-    // The binary exponent gives the decimal one to within one.
+    // e is the largest j with 10^j (1 - 1e-12) <= a, by the table. For a in [2^k, 2^(k+1)),
+    // floor(log10(a)) is e0 = floor(k log10(2)) or e0 + 1, and e is floor(log10(a)) or one
+    // more (when a lies within 1e-12 below the next power): so e0 <= e <= e0 + 2, and the two
+    // thresholds above e0 tell which.
     std::uint64_t bits = 0;
     std::memcpy(&bits, &a, sizeof(bits));
-    const int two_exp = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    int e = static_cast<int>(std::floor(two_exp * 0.30102999566398120));
+    const int e0 = floorLog10Pow2(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
     constexpr double kNear = 1.0 - 1e-12;
-    while (a >= pow10(e + 1) * kNear) {
-        ++e;
-    }
-    while (a < pow10(e) * kNear) {
-        --e;
-    }
+    const int e = e0 + (a >= pow10(e0 + 1) * kNear) + (a >= pow10(e0 + 2) * kNear);
     return 0.5 * pow10(e - 5) * (1.0 + 1e-9) + kAbsoluteSlack;
 }
 
@@ -259,9 +262,9 @@ bool isFrozenMoving(GameMode::Type type) {
     return movesObjects(type) && GameMode(type, NEUTRAL).isFrozenMode();
 }
 
+// Finite and within kMaxCoordinate: NaN and infinities fail the comparison.
 bool isUsableVector(const Vector2D& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kMaxCoordinate &&
-           std::fabs(v.y) < kMaxCoordinate;
+    return std::fabs(v.x) < kMaxCoordinate && std::fabs(v.y) < kMaxCoordinate;
 }
 
 // How many players have, or were given, each type id.
@@ -293,6 +296,9 @@ struct TypeTally {
 }  // namespace
 
 OpponentTypeAnalyzer::OpponentTypeAnalyzer() {
+    for (std::size_t slot = 0; slot < M_x_order.size(); ++slot) {
+        M_x_order[slot] = static_cast<std::uint8_t>(slot);
+    }
     reset();
 }
 
@@ -303,8 +309,7 @@ void OpponentTypeAnalyzer::reset() {
     M_notice_seq = 0;
     M_seen_before_kick_off = false;
     M_kicked_off = false;
-    M_prev = View{};
-    M_cur = View{};
+    M_views.fill(View{});
     M_view_count = 0;
     M_type_count = -1;  // forces the rebuild
     refreshTypes();
@@ -329,6 +334,8 @@ bool OpponentTypeAnalyzer::refreshTypes() {
     M_type_map_size = types.size();
     M_types_ready = false;
     M_all_types.reset();
+    M_unusable_types.reset();
+    M_decay_index_size = 0;
     M_limits.fill(TypeLimits{});
     if (count < 1 || count > kMaxTypes || !M_server_param_received) {
         return true;
@@ -401,6 +408,31 @@ void OpponentTypeAnalyzer::readTypeLimits() {
     }
     M_lost_view_safe = all_usable && decay_max * decay_max < decay_min * (1.0 - 1e-9);
     M_types_ready = std::isfinite(M_max_player_size) && std::isfinite(M_clear_radius);
+    indexDecays();
+}
+
+void OpponentTypeAnalyzer::indexDecays() {
+    M_decay_index_size = 0;
+    for (int id = 0; id < M_type_count; ++id) {
+        const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
+        if (!M_all_types.test(static_cast<std::size_t>(id))) {
+            continue;
+        }
+        if (!lim.usable) {
+            M_unusable_types.set(static_cast<std::size_t>(id));
+            continue;
+        }
+        M_decay_index[M_decay_index_size++] = DecayEntry{lim, lim.decay_lo, id};
+    }
+    const auto begin = M_decay_index.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(M_decay_index_size);
+    std::sort(begin, end, [](const DecayEntry& a, const DecayEntry& b) {
+        return a.lim.decay_hi < b.lim.decay_hi;
+    });
+    for (std::size_t k = M_decay_index_size; k-- > 1;) {
+        M_decay_index[k - 1].min_decay_lo =
+            std::min(M_decay_index[k - 1].min_decay_lo, M_decay_index[k].min_decay_lo);
+    }
 }
 
 void OpponentTypeAnalyzer::restartAll() {
@@ -454,7 +486,8 @@ bool OpponentTypeAnalyzer::isDefaultConfirmed(const Opponent& opponent) const {
 }
 
 void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
-    if (M_cur.valid && snapshot.time.cycle() < M_cur.cycle) {
+    const View& last = M_views[M_cur_view];
+    if (last.valid && snapshot.time.cycle() < last.cycle) {
         return;
     }
     if (refreshTypes()) {
@@ -463,25 +496,29 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
     if (isCopyOfCurrent(snapshot)) {
         return;
     }
-    M_prev = M_cur;
-    readView(snapshot, M_cur);
+    // The new view takes the place of the one before the last.
+    M_cur_view ^= 1;
+    View& cur = M_views[M_cur_view];
+    const View& prev = M_views[M_cur_view ^ 1];
+    readView(snapshot, cur);
     ++M_view_count;
 
-    if (M_cur.cycle == 0 && M_cur.mode == GameMode::BeforeKickOff) {
-        noteBeforeKickOff();
+    if (cur.cycle == 0 && cur.mode == GameMode::BeforeKickOff) {
+        noteBeforeKickOff(cur);
     }
-    if (!M_kicked_off && M_cur.cycle > 0) {
+    if (!M_kicked_off && cur.cycle > 0) {
         noteKickOff();
     }
     if (!M_types_ready) {
         return;
     }
 
-    const Step step = classifyStep(M_prev, M_cur);
+    markCrowdedOpponents(cur);
+    const Step step = classifyStep(prev, cur);
     for (int i = 0; i < MAX_PLAYER; ++i) {
-        analyzeOpponent(i, step, M_prev, M_cur);
+        analyzeOpponent(i, step, prev, cur);
     }
-    applyStructure(M_cur);
+    applyStructure(cur);
 }
 
 // A view the network delivered twice shows the same cycle, mode and numbers as the one
@@ -490,14 +527,14 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
 // larger decays. A real repeat in which nothing moved equals its view too, and shows nothing
 // either. Views before kick-off, where nobody moves, are always taken: their count matters.
 bool OpponentTypeAnalyzer::isCopyOfCurrent(const Snapshot& snapshot) const {
-    if (!M_cur.valid || snapshot.time.cycle() != M_cur.cycle ||
-        snapshot.mode.type() != M_cur.mode || snapshot.mode.side() != M_cur.mode_side ||
-        !movesObjects(M_cur.mode)) {
+    const View& cur = M_views[M_cur_view];
+    if (!cur.valid || snapshot.time.cycle() != cur.cycle || snapshot.mode.type() != cur.mode ||
+        snapshot.mode.side() != cur.mode_side || !movesObjects(cur.mode)) {
         return false;
     }
     const bool ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
-    if (ball_ok != M_cur.ball_ok ||
-        (ball_ok && (snapshot.ball_pos != M_cur.ball_pos || snapshot.ball_vel != M_cur.ball_vel))) {
+    if (ball_ok != cur.ball_ok ||
+        (ball_ok && (snapshot.ball_pos != cur.ball_pos || snapshot.ball_vel != cur.ball_vel))) {
         return false;
     }
     const auto same = [](const SeenPlayer* seen, const Body& body) {
@@ -509,8 +546,8 @@ bool OpponentTypeAnalyzer::isCopyOfCurrent(const Snapshot& snapshot) const {
                seen->tackling == body.tackling && seen->fouled == body.fouled;
     };
     for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
-        if (!same(snapshot.teammates[i], M_cur.teammates[i]) ||
-            !same(snapshot.opponents[i], M_cur.opponents[i])) {
+        if (!same(snapshot.teammates[i], cur.teammates[i]) ||
+            !same(snapshot.opponents[i], cur.opponents[i])) {
             return false;
         }
     }
@@ -529,9 +566,10 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
     view.ball_pos_err = printErrors(view.ball_pos);
     view.ball_vel_err = printErrors(view.ball_vel);
-    const auto copy = [](const SeenPlayer* seen, Body& body) {
-        body = Body{};
+    // Every member of a body in the view is written: the slot held a view two steps old.
+    const auto copy = [](const SeenPlayer* seen, Body& body, bool with_errors) {
         if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
+            body = Body{};
             return;
         }
         body.present = true;
@@ -541,29 +579,27 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
         body.fouled = seen->fouled;
         body.pos = seen->pos;
         body.vel = seen->vel;
+        body.pos_err = with_errors ? printErrors(body.pos) : Vector2D();
+        body.vel_err = with_errors ? printErrors(body.vel) : Vector2D();
+        body.crowded = false;
     };
     for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
-        copy(snapshot.teammates[i], view.teammates[i]);
-        Body& b = view.opponents[i];
-        copy(snapshot.opponents[i], b);
-        if (b.present) {
-            b.pos_err = printErrors(b.pos);
-            b.vel_err = printErrors(b.vel);
-        }
+        copy(snapshot.teammates[i], view.teammates[i], false);
+        copy(snapshot.opponents[i], view.opponents[i], true);
     }
 }
 
 // A before_kick_off view at cycle 0: the changes announced so far come before the server's
 // count of the types at the first kick-off, and the opponents in the view are on the field
 // for it.
-void OpponentTypeAnalyzer::noteBeforeKickOff() {
+void OpponentTypeAnalyzer::noteBeforeKickOff(const View& cur) {
     M_seen_before_kick_off = true;
     for (std::size_t i = 0; i < M_opponents.size(); ++i) {
         Opponent& o = M_opponents[i];
         if (o.changed) {
             o.confirmed_pre_kick_off = true;
         }
-        if (M_cur.opponents[i].present) {
+        if (cur.opponents[i].present) {
             o.seen_before_kick_off = true;
         }
     }
@@ -631,12 +667,56 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     return s;
 }
 
-bool OpponentTypeAnalyzer::hasPlayerWithin(const View& view, const Vector2D& pos, double reach,
-                                           const Body* self) {
+// Whether some other player is within two body radii + 0.3 m of each opponent, for
+// isClearOfCollisions(): the players swept in order of x, each against those that follow it
+// while the difference in x is below the reach (a difference beyond it squares beyond the
+// reach's square, and so does every later one), instead of each opponent against every
+// player. The order of the last view is sorted again: players move little in a step.
+void OpponentTypeAnalyzer::markCrowdedOpponents(View& view) {
+    const double reach = 2.0 * M_max_player_size + kPlayerCollisionMargin;
+    const double reach2 = reach * reach;
+    constexpr std::size_t kSlots = 2 * MAX_PLAYER;  // teammates, then opponents
+    const auto body = [&view](std::size_t slot) -> Body& {
+        return slot < MAX_PLAYER ? view.teammates[slot] : view.opponents[slot - MAX_PLAYER];
+    };
+    std::array<double, kSlots> x;
+    std::size_t present = 0;
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        const Body& b = body(slot);
+        x[slot] = b.present ? b.pos.x : std::numeric_limits<double>::infinity();
+        present += b.present;
+    }
+    for (std::size_t k = 1; k < kSlots; ++k) {
+        const std::uint8_t slot = M_x_order[k];
+        std::size_t m = k;
+        for (; m > 0 && x[slot] < x[M_x_order[m - 1]]; --m) {
+            M_x_order[m] = M_x_order[m - 1];
+        }
+        M_x_order[m] = slot;
+    }
+    std::array<bool, kSlots> crowded{};
+    for (std::size_t a = 0; a < present; ++a) {
+        const std::size_t i = M_x_order[a];
+        const Vector2D& pi = body(i).pos;
+        for (std::size_t b = a + 1; b < present && x[M_x_order[b]] - x[i] < reach; ++b) {
+            const std::size_t j = M_x_order[b];
+            // The square of a difference is the same either way round.
+            if ((body(j).pos - pi).r2() < reach2) {
+                crowded[i] = true;
+                crowded[j] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_PLAYER); ++i) {
+        view.opponents[i].crowded = crowded[MAX_PLAYER + i];
+    }
+}
+
+bool OpponentTypeAnalyzer::hasPlayerWithin(const View& view, const Vector2D& pos, double reach) {
     const double reach2 = reach * reach;
     const auto near_any = [&](const std::array<Body, MAX_PLAYER>& team) {
         for (const Body& b : team) {
-            if (b.present && &b != self && (b.pos - pos).r2() < reach2) {
+            if (b.present && (b.pos - pos).r2() < reach2) {
                 return true;
             }
         }
@@ -661,7 +741,7 @@ bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_in
     if (!view.ball_ok) {
         return false;
     }
-    if (hasPlayerWithin(view, me.pos, 2.0 * M_max_player_size + kPlayerCollisionMargin, &me)) {
+    if (me.crowded) {
         return false;
     }
     const double ball_reach = M_max_player_size + M_ball_size + kBallCollisionMargin;
@@ -723,7 +803,7 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
     }
     // Nobody close enough to have collided with it.
     const double reach = M_max_player_size + M_ball_size + kPlayerCollisionMargin;
-    if (hasPlayerWithin(cur, cur.ball_pos, reach, nullptr)) {
+    if (hasPlayerWithin(cur, cur.ball_pos, reach)) {
         return false;
     }
     // The speed cap only shortens a change of velocity if the old velocity was inside it.
@@ -818,6 +898,30 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesThatFit(Fits fits) con
     return out;
 }
 
+// typesThatFit() for relations that hold only for the types whose decay range meets `decay`
+// (`fits` tells the rest): the index of the decays (indexDecays()) leaves out the types whose
+// ranges lie wholly below `decay` by one search, and those wholly above it by the smallest
+// decay_lo of the rest.
+template <typename Fits>
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesWithDecayIn(const Interval& decay,
+                                                                      Fits fits) const {
+    TypeMask out = M_unusable_types;
+    if (!(decay.lo <= decay.hi)) {
+        return out;
+    }
+    const auto begin = M_decay_index.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(M_decay_index_size);
+    auto it = std::lower_bound(begin, end, decay.lo,
+                               [](const DecayEntry& e, double lo) { return e.lim.decay_hi < lo; });
+    for (; it != end && it->min_decay_lo <= decay.hi; ++it) {
+        const TypeLimits& lim = it->lim;
+        if (lim.decay_lo <= decay.hi && fits(lim)) {
+            out.set(static_cast<std::size_t>(it->id));
+        }
+    }
+    return out;
+}
+
 // Decay of the displacement: a step moves a player by its velocity v and then reports
 // u = decay * v, so u_t = decay * (x_t - x_{t-1}) on both axes, whatever the dash and the
 // noise were. One such step pins the decay to about 1e-4 (1e-5 near the centre spot), which
@@ -836,28 +940,32 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
     const Displacement d = measureDisplacement(before.pos, before.pos_err, after.pos, after.pos_err,
                                                after.vel, after.vel_err);
     decay = d.decay;
+    if (M_wind || !(M_player_rand_hi < 1.0)) {
+        return typesWithDecayIn(d.decay, [](const TypeLimits&) { return true; });
+    }
     const double disp_lo = std::max(0.0, length(d.disp) - d.disp_error);
-    const bool motion_bounds = !M_wind && M_player_rand_hi < 1.0;
     const double vel_error = length(before.vel_err) + kLengthSlack;
     const double vel_before_hi = length(before.vel) + vel_error;
-    const double accel_lo = motion_bounds ? minimumAcceleration(d.disp, d.disp_error, before.vel,
-                                                                vel_error, M_player_rand_hi)
-                                          : 0.0;
     const double slack = 1.0 + kRelativeSlack;
-    return typesThatFit([&](const TypeLimits& lim) {
-        if (!overlaps(d.decay, lim.decay_lo, lim.decay_hi)) {
-            return false;
-        }
-        if (!motion_bounds) {
-            return true;
-        }
+    const double noise_factor = 1.0 + M_player_rand_hi;
+    double accel_lo = 0.0;
+    bool accel_known = false;  // worked out for the first type that needs it
+    return typesWithDecayIn(d.decay, [&](const TypeLimits& lim) {
         // Without a dash the old velocity goes uncapped: it may exceed the cap of a type the
         // player was just given.
         const double cap = std::max(lim.speed_max_hi, vel_before_hi);
-        if (disp_lo > (1.0 + M_player_rand_hi) * cap * slack) {
+        if (disp_lo > noise_factor * cap * slack) {
             return false;
         }
-        return !(vel_before_hi <= lim.speed_max_lo && accel_lo > lim.accel_max_hi * slack);
+        if (!(vel_before_hi <= lim.speed_max_lo)) {
+            return true;
+        }
+        if (!accel_known) {
+            accel_lo =
+                minimumAcceleration(d.disp, d.disp_error, before.vel, vel_error, M_player_rand_hi);
+            accel_known = true;
+        }
+        return !(accel_lo > lim.accel_max_hi * slack);
     });
 }
 
@@ -892,8 +1000,7 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Bod
     if (!informative) {
         return TypeMask();
     }
-    return typesThatFit(
-        [&decay](const TypeLimits& lim) { return overlaps(decay, lim.decay_lo, lim.decay_hi); });
+    return typesWithDecayIn(decay, [](const TypeLimits&) { return true; });
 }
 
 // A successful kick: the 'k' flag says the player issued a kick in the previous cycle, even

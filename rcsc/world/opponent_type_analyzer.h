@@ -11,6 +11,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 
 namespace rcsc {
 
@@ -117,6 +118,8 @@ class OpponentTypeAnalyzer {
         // Printing errors, per coordinate (opponents only).
         Vector2D pos_err;
         Vector2D vel_err;
+        // Another player within collision reach (opponents only, once the types are ready).
+        bool crowded = false;
     };
 
     struct View {
@@ -186,18 +189,21 @@ class OpponentTypeAnalyzer {
     void restartAll();
     bool isCopyOfCurrent(const Snapshot& snapshot) const;
     void readView(const Snapshot& snapshot, View& view) const;
-    void noteBeforeKickOff();
+    void noteBeforeKickOff(const View& cur);
     void noteKickOff();
     Step classifyStep(const View& prev, const View& cur) const;
+    void markCrowdedOpponents(View& view);
     bool isClearOfCollisions(const View& view, int opponent_index) const;
     bool isClearOfRefereeMoves(const View& prev, const View& cur, int opponent_index) const;
-    static bool hasPlayerWithin(const View& view, const Vector2D& pos, double reach,
-                                const Body* self);
+    static bool hasPlayerWithin(const View& view, const Vector2D& pos, double reach);
     bool isNearPost(const Vector2D& pos, double clearance) const;
     bool ballWasKicked(const View& prev, const View& cur) const;
     void analyzeOpponent(int index, const Step& step, const View& prev, const View& cur);
     template <typename Fits>
     TypeMask typesThatFit(Fits fits) const;
+    template <typename Fits>
+    TypeMask typesWithDecayIn(const Interval& decay, Fits fits) const;
+    void indexDecays();
     // The decay each pins goes to `decay`.
     TypeMask displacementEvidence(const Body& before, const Body& after, Interval& decay) const;
     TypeMask freeDecayEvidence(const Body& before, const Body& after, Interval& decay) const;
@@ -226,6 +232,15 @@ class OpponentTypeAnalyzer {
     std::size_t M_type_map_size = 0;
     std::array<TypeLimits, kMaxTypes> M_limits{};
     TypeMask M_all_types;
+    TypeMask M_unusable_types;  // those of M_all_types the relations do not apply to
+    // The usable types by decay_hi, ascending, with the smallest decay_lo from each entry on.
+    struct DecayEntry {
+        TypeLimits lim;
+        double min_decay_lo = 0.0;
+        int id = 0;
+    };
+    std::array<DecayEntry, kMaxTypes> M_decay_index{};
+    std::size_t M_decay_index_size = 0;
     double M_max_player_size = 0.0;
     bool M_types_missing = false;   // some id below the count has no record
     bool M_lost_view_safe = false;  // no decay squared fits any type's decay
@@ -250,8 +265,12 @@ class OpponentTypeAnalyzer {
     bool M_seen_before_kick_off = false;  // some before_kick_off view at cycle 0
     bool M_kicked_off = false;            // some view at a cycle above 0
 
-    View M_prev;
-    View M_cur;
+    // The last two views: the current one is M_views[M_cur_view], the one before the other.
+    std::array<View, 2> M_views{};
+    std::size_t M_cur_view = 0;
+    // Both teams' players (teammates 0 .. 10, opponents 11 .. 21) in the order of their x in
+    // the last view, absent ones last (markCrowdedOpponents()).
+    std::array<std::uint8_t, 2 * MAX_PLAYER> M_x_order{};
     long M_view_count = 0;
 };
 
