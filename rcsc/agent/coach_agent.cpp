@@ -387,26 +387,21 @@ void CoachAgent::handleMessage() {
     if (!M_client) {
         return;
     }
-    // Everything that is waiting, in order; bounded so that a flood cannot starve the
-    // timeout checks.
     const std::uint64_t foreign = M_client->foreignCount();
-    for (int i = 0; i < 256; ++i) {
-        const int n = M_client->receiveMessage();
-        if (n <= 0) {
-            break;
-        }
-        M_last_message_time = std::chrono::steady_clock::now();
-        recordMessage(M_client->message());
-        takeDatagram(M_client->message());
-    }
+    int budget = kDatagramsPerWake;
+    readWaiting(budget);
     // What has arrived is read: act on the newest view. A view that a newer one overtook
     // while the coach was held up is in the world model, but deciding on it would only send
     // commands that the server's present state may refuse. The offline log marks the point
-    // with an empty record, so that a replay acts where this run did.
-    if (M_action_pending) {
-        recordMessage(std::string_view());
-        act();
-    }
+    // with an empty record, so that a replay acts where this run did. What came while the
+    // coach acted is read, and acted on, before the "(done)" (see answerThink()).
+    do {
+        if (M_action_pending) {
+            recordMessage(std::string_view());
+            act();
+        }
+    } while (M_done_owed && readWaiting(budget) > 0);
+    answerThink();
     if (M_client->foreignCount() != foreign) {
         dlog.addText(Logger::SYSTEM,
                      "dropped %llu datagrams from elsewhere than the server (%llu in all)",
@@ -443,15 +438,29 @@ void CoachAgent::takeDatagram(std::string_view datagram) {
     interpretMessage(datagram);
 }
 
+int CoachAgent::readWaiting(int& budget) {
+    int taken = 0;
+    for (; budget > 0; --budget) {
+        if (M_client->receiveMessage() <= 0) {
+            break;
+        }
+        M_last_message_time = std::chrono::steady_clock::now();
+        recordMessage(M_client->message());
+        takeDatagram(M_client->message());
+        ++taken;
+    }
+    return taken;
+}
+
 bool CoachAgent::handleMessageOffline() {
     std::uint64_t msec = 0;
     std::string data;
     if (!M_offline_reader.read(msec, data)) {
-        act();
+        finishCycle();
         return false;
     }
     if (data.empty()) {
-        act();
+        finishCycle();
     } else {
         takeDatagram(data);
     }
@@ -480,7 +489,24 @@ void CoachAgent::checkSilence() {
 
 void CoachAgent::processMessage(std::string_view message) {
     interpretMessage(message);
+    finishCycle();
+}
+
+void CoachAgent::finishCycle() {
     act();
+    answerThink();
+}
+
+// The server waits for one "(done)" at a time: it sends "(think)" again only once the wait for
+// the last one has ended, by a "(done)" or by its timeout. So the thinks read together (a
+// coach held up past the timeout, or a think the network repeated) take one answer, after the
+// commands; a "(done)" for each would end the server's next wait before the coach has seen
+// that cycle's view, and its commands would reach the server a cycle late from then on.
+void CoachAgent::answerThink() {
+    if (M_done_owed) {
+        M_done_owed = false;
+        sendCommand("(done)");
+    }
 }
 
 void CoachAgent::act() {
@@ -513,8 +539,7 @@ void CoachAgent::interpretMessage(std::string_view raw) {
             M_synch_mode = true;
             dlog.addText(Logger::SYSTEM, "the server runs in synchronous mode");
         }
-        act();  // this cycle's commands go before the (done)
-        sendCommand("(done)");
+        M_done_owed = true;  // answered after this cycle's commands: answerThink()
     } else if (head == "change_player_type") {
         parseChangePlayerType(r, false);
     } else if (head == "ok" || head == "warning" || head == "error") {

@@ -31,8 +31,8 @@ class SExpReader;
 // The life of a coach: init() (options, logs, connection), then the client loop, then either
 // the loop's end (the server fell silent for --server_wait_seconds) or finalize() (sends
 // "(bye)" once and closes the logs). In synchronous mode the server sends "(think)" after each
-// view; the coach answers "(done)" after the commands of the cycle, so the same binary runs in
-// both modes without an option.
+// view; the coach answers "(done)" after the commands of the cycle, once for all the thinks it
+// read together, so the same binary runs in both modes without an option.
 //
 // The commands (doChangePlayerType(), doSayFreeform(), doTeamGraphic()) send one datagram
 // each, refuse what the server would refuse where the coach can know it, and tell the world
@@ -135,12 +135,20 @@ class CoachAgent : public SoccerAgent {
     void sendEyeOn();
     void checkEye();
 
+    // The datagrams waiting, in order, at most `budget` (counted down): how many were taken.
+    // The budget keeps a flood from starving the timeout checks.
+    int readWaiting(int& budget);
+    static constexpr int kDatagramsPerWake = 256;
     // One received datagram: a whole message, or a piece of one the server split.
     void takeDatagram(std::string_view datagram);
     // One whole message into the world model; a new view leaves an action pending.
     void interpretMessage(std::string_view message);
     // actionImpl() for the pending view, if there is one.
     void act();
+    // act(), then answerThink(): the "(done)" owed for the "(think)"s taken since the last
+    // one, if any.
+    void finishCycle();
+    void answerThink();
     bool sendCommand(const std::string& command);
     // Tiles doTeamGraphic() may send in this cycle, those sent included.
     int tileBudget() const;
@@ -180,6 +188,7 @@ class CoachAgent : public SoccerAgent {
     static constexpr int kViewsToAnswer = 3;
     std::chrono::steady_clock::time_point M_eye_sent_time;
     bool M_action_pending = false;
+    bool M_done_owed = false;
     bool M_connected = false;
     bool M_finalized = false;
     bool M_synch_mode = false;

@@ -195,38 +195,27 @@ TEST(CoachConnection, DamagedInitIsSentAgain) {
     }
 }
 
-// A coach held up while three views arrive acts once, on the newest, after reading all
-// that waits; a view that comes on its own is acted on at once. The replay of its offline
-// log acts at the same points.
-TEST(CoachConnection, AfterAHoldUpOnlyTheNewestViewIsActedOn) {
-    testsupport::resetParams();
-    char dir[] = "/tmp/coach-backlog-XXXXXX";
-    const std::string log_dir = ::mkdtemp(dir);
-    Socket init_port;
-    Socket reply_port;
-    std::atomic<bool> backlog_sent{false};
-    std::atomic<bool> coach_running{false};
-    const std::string view =
-        "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 goalie) "
-        "-50 0 0 0 0 0))";
-    std::thread server([&] {
-        init_port.receive(5000);
-        const sockaddr_in coach = init_port.peer();
-        reply_port.sendTo(coach, "(init l ok)");
-        reply_port.receive(2000);  // (eye on)
-        for (int i = 0; i < 3; ++i) {
-            reply_port.sendTo(coach, view);
-        }
-        backlog_sent = true;
-        while (!coach_running) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        reply_port.sendTo(coach, view);
-    });
+// The server's side of a start without trouble: the init, the reply from the server's own
+// port, the (eye on). The coach's address.
+sockaddr_in acceptCoach(Socket& init_port, Socket& reply_port) {
+    init_port.receive(5000);
+    const sockaddr_in coach = init_port.peer();
+    reply_port.sendTo(coach, "(init l ok)");
+    reply_port.receive(2000);  // (eye on)
+    return coach;
+}
 
-    QuietCoach coach;
-    BasicClient client;
+// A view of cycle `t` with our goalie alone.
+std::string goalieView(int t) {
+    return "(see_global " + std::to_string(t) +
+           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Us\" 1 goalie) -50 0 0 0 0 0))";
+}
+
+// A coach that records its datagrams into `log_dir`, connected to `init_port`, runs its loop
+// once the server has sent a backlog (`sent`) and the backlog has arrived. Whether it started.
+bool runAfterBacklog(CoachAgent& coach, BasicClient& client, const Socket& init_port,
+                     const std::string& log_dir, const char* server_wait_seconds,
+                     const std::atomic<bool>& sent) {
     const std::string port = std::to_string(init_port.port());
     const char* argv[] = {"coach",
                           "--team_name",
@@ -240,31 +229,130 @@ TEST(CoachConnection, AfterAHoldUpOnlyTheNewestViewIsActedOn) {
                           "--offline_logging",
                           "on",
                           "--server_wait_seconds",
-                          "0.6"};
-    const bool started = coach.init(&client, 13, argv);
-    while (started && !backlog_sent) {
+                          server_wait_seconds};
+    if (!coach.init(&client, 13, argv)) {
+        return false;
+    }
+    while (!sent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // all three are here
-    coach_running = true;
-    if (started) {
-        client.run(&coach);
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.run(&coach);
+    return true;
+}
+
+// The cycles at which the replay of the record in `log_dir` acts; the folder is removed.
+std::vector<GameTime> replayActions(const std::string& log_dir) {
+    testsupport::resetParams();
+    QuietCoach replay;
+    BasicClient offline;
+    const char* argv[] = {"coach",         "--team_name",           "Us", "--log_dir",
+                          log_dir.c_str(), "--offline_client_mode", "on"};
+    EXPECT_TRUE(replay.init(&offline, 7, argv));
+    offline.run(&replay);
+    std::system(("rm -rf " + log_dir).c_str());
+    return replay.actions;
+}
+
+// A coach held up while three views arrive acts once, on the newest, after reading all
+// that waits; a view that comes on its own is acted on at once. The replay of its offline
+// log acts at the same points.
+TEST(CoachConnection, AfterAHoldUpOnlyTheNewestViewIsActedOn) {
+    testsupport::resetParams();
+    char dir[] = "/tmp/coach-backlog-XXXXXX";
+    const std::string log_dir = ::mkdtemp(dir);
+    Socket init_port;
+    Socket reply_port;
+    std::atomic<bool> backlog_sent{false};
+    const std::string view = goalieView(0);
+    std::thread server([&] {
+        const sockaddr_in coach = acceptCoach(init_port, reply_port);
+        for (int i = 0; i < 3; ++i) {
+            reply_port.sendTo(coach, view);
+        }
+        backlog_sent = true;
+        // The coach runs 50 ms after the backlog: this view comes on its own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        reply_port.sendTo(coach, view);
+    });
+
+    QuietCoach coach;
+    BasicClient client;
+    const bool started = runAfterBacklog(coach, client, init_port, log_dir, "0.6", backlog_sent);
     server.join();
     ASSERT_TRUE(started);
     coach.finalize();
     const std::vector<GameTime> acted = {GameTime(0, 2), GameTime(0, 3)};
     EXPECT_EQ(coach.actions, acted);
+    EXPECT_EQ(replayActions(log_dir), acted);
+}
 
+// A coach that holds up its action on one cycle until the test lets it go on.
+class HeldCoach : public QuietCoach {
+  public:
+    long hold_at = -1;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+
+  protected:
+    void actionImpl() override {
+        QuietCoach::actionImpl();
+        if (world().time().cycle() != hold_at) {
+            return;
+        }
+        holding = true;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+// In synchronous mode the server waits for one (done) at a time and moves on after its
+// timeout. A coach held up past it finds two cycles waiting; while it acts on the newer, the
+// server moves on again, and its (think) comes twice. The coach acts on the newest view it
+// has and answers once: a (done) for each (think) would end the server's waits for the
+// cycles to come before the coach had seen them. The replay acts at the same points.
+TEST(CoachConnection, ThinksReadTogetherTakeOneDone) {
     testsupport::resetParams();
-    QuietCoach replay;
-    BasicClient offline;
-    const char* replay_argv[] = {"coach",         "--team_name",           "Us", "--log_dir",
-                                 log_dir.c_str(), "--offline_client_mode", "on"};
-    ASSERT_TRUE(replay.init(&offline, 7, replay_argv));
-    offline.run(&replay);
-    EXPECT_EQ(replay.actions, acted);
-    std::system(("rm -rf " + log_dir).c_str());
+    char dir[] = "/tmp/coach-think-XXXXXX";
+    const std::string log_dir = ::mkdtemp(dir);
+    Socket init_port;
+    Socket reply_port;
+    HeldCoach coach;
+    coach.hold_at = 2;
+    std::atomic<bool> backlog_sent{false};
+    std::vector<std::string> dones;
+    std::thread server([&] {
+        const sockaddr_in to = acceptCoach(init_port, reply_port);
+        for (const std::string& m :
+             {goalieView(1), std::string("(think)"), goalieView(2), std::string("(think)")}) {
+            reply_port.sendTo(to, m);
+        }
+        backlog_sent = true;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!coach.holding && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const std::string& m :
+             {goalieView(3), std::string("(think)"), std::string("(think)")}) {
+            reply_port.sendTo(to, m);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        coach.released = true;
+        dones.push_back(reply_port.receive(2000));
+        dones.push_back(reply_port.receive(300));
+    });
+
+    BasicClient client;
+    const bool started = runAfterBacklog(coach, client, init_port, log_dir, "1", backlog_sent);
+    server.join();
+    ASSERT_TRUE(started);
+    coach.finalize();
+    EXPECT_EQ(dones, (std::vector<std::string>{nul("(done)"), ""}));
+    const std::vector<GameTime> acted = {GameTime(2, 0), GameTime(3, 0)};
+    EXPECT_EQ(coach.actions, acted);
+    EXPECT_EQ(replayActions(log_dir), acted);
 }
 
 TEST(CoachConnection, RefusedInitEndsTheStartWithTheReason) {
