@@ -29,6 +29,37 @@ using testsupport::parseChangeText;
 // of 60 seconds: 1200 cycles.
 constexpr long kNormalTime = 1200;
 
+// The cycle of the view each report was made from, in the order sent: the coach's
+// "[cycle, stopped] sent freeform (player_types ...)" lines.
+std::vector<long> reportCycles(const std::string& coach_out) {
+    std::vector<long> cycles;
+    const std::string mark = "Tavoraskel coach: [";
+    for (std::size_t at = coach_out.find(mark); at != std::string::npos;
+         at = coach_out.find(mark, at + 1)) {
+        long cycle = 0;
+        long stopped = 0;
+        char open = 0;
+        if (std::sscanf(coach_out.c_str() + at + mark.size(),
+                        "%ld, %ld] sent freeform (player_types %c", &cycle, &stopped, &open) == 3) {
+            cycles.push_back(cycle);
+        }
+    }
+    return cycles;
+}
+
+// The opponents' types after each step of the server.
+using TypeHistory = std::vector<std::pair<long, std::array<int, 11>>>;
+
+// Whether opponent `unum` had `type` at some step from cycle `since` on.
+bool hadType(const TypeHistory& history, int unum, int type, long since) {
+    for (auto it = history.rbegin(); it != history.rend() && it->first >= since; ++it) {
+        if (it->second[static_cast<std::size_t>(unum - 1)] == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void checkMatch(const MatchRun& m) {
     ASSERT_FALSE(m.record.empty());
     EXPECT_EQ(m.coach_status, 0) << m.coach_err;
@@ -68,21 +99,26 @@ void checkMatch(const MatchRun& m) {
 
     // Replay the truth: no type change the server refused for a reason the coach could have
     // known; substitutions only from normal time - 500, in stoppages, of tired players,
-    // within the limit; every reported opponent type right at the time it was said.
+    // within the limit; every reported opponent type one the opponent had between the view
+    // the report was made from and the moment the server read it. (The opponents' coach may
+    // change a type in the cycle the report is made: then the report, true when made, reaches
+    // the server after the change, on the real server as here.)
     int substitutions = 0;
     std::string substitution_list;
     std::array<double, 11> recovery{};
-    std::array<int, 11> their_types{};
+    TypeHistory their_types;
     std::string mode = "before_kick_off";
     long cycle = 0;
-    int reports = 0;
+    const std::vector<long> report_cycles = reportCycles(m.coach_out);
+    std::size_t reports = 0;
     for (const nlohmann::json& j : m.record) {
         if (j.contains("truth")) {
             cycle = j["t"].get<long>();
             mode = j["truth"]["mode"].get<std::string>();
+            their_types.emplace_back(cycle, std::array<int, 11>{});
             for (int u = 0; u < 11; ++u) {
                 recovery[u] = j["truth"]["l"][u][2].get<double>();
-                their_types[u] = j["truth"]["r"][u][0].get<int>();
+                their_types.back().second[u] = j["truth"]["r"][u][0].get<int>();
             }
             continue;
         }
@@ -113,7 +149,8 @@ void checkMatch(const MatchRun& m) {
         }
         const std::string head = "(say (freeform \"(player_types ";
         if (msg.rfind(head, 0) == 0) {
-            ++reports;
+            ASSERT_LT(reports, report_cycles.size()) << msg;
+            const long made = report_cycles[reports++];
             std::istringstream pairs(msg.substr(head.size()));
             for (int u = 1; u <= 11; ++u) {
                 char open = 0;
@@ -123,13 +160,15 @@ void checkMatch(const MatchRun& m) {
                 pairs >> open >> n >> t >> close;
                 EXPECT_EQ(n, u);
                 if (t != -1) {
-                    EXPECT_EQ(t, their_types[u - 1]) << "opponent " << u << " at " << cycle;
+                    EXPECT_TRUE(hadType(their_types, u, t, made))
+                        << "opponent " << u << " as " << t << ", made at " << made << ", read at "
+                        << cycle;
                 }
             }
         }
     }
     EXPECT_LE(substitutions, 3) << substitution_list;
-    EXPECT_GE(reports, 1);
+    EXPECT_GE(reports, 1u);
 }
 
 class PracticeMatch : public ::testing::TestWithParam<const char*> {};
