@@ -60,8 +60,11 @@ bool isNearPenaltyArea(const Vector2D& p) {
 
 bool isNearGoalPost(const Vector2D& p) {
     const double x = ServerParam::PITCH_LENGTH * 0.5 - kGoalPostRadius;
-    const double y = ServerParam::i().goalWidth() * 0.5 + kGoalPostRadius;
     const double dx = std::fabs(p.x) - x;
+    if (std::fabs(dx) >= kPostReach) {
+        return false;
+    }
+    const double y = ServerParam::i().goalWidth() * 0.5 + kGoalPostRadius;
     const double dy = std::fabs(p.y) - y;
     return dx * dx + dy * dy < kPostReach * kPostReach;
 }
@@ -138,15 +141,16 @@ void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
     const double decay = 0.5 * (params.decay_lo + params.decay_hi);
     const double rand = ServerParam::i().playerRand();
     const double before = length(p0.vel);
+    double speed = length(p1.vel) / decay;
     double factor = 1.0;
-    for (int j = 0; j <= last; ++j, factor *= -0.1) {
-        const Vector2D v = p1.vel * (1.0 / (decay * factor));
-        const double reach = params.accel_hi + rand * length(v) / (1.0 - rand) + kTouchTolerance;
-        if (length(v) - before > reach) {
+    for (int j = 0; j <= last; ++j, factor *= -0.1, speed *= 10.0) {
+        const double reach = params.accel_hi + rand * speed / (1.0 - rand) + kTouchTolerance;
+        if (speed - before > reach) {
             return;
         }
+        const Vector2D v = p1.vel * (1.0 / (decay * factor));
         const Vector2D a = v - p0.vel;
-        if (j < first || length(a) > reach) {
+        if (j < first || a.r2() > reach * reach) {
             continue;
         }
         if (step.flip_fits == 0) {

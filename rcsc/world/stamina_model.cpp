@@ -83,23 +83,25 @@ double dirRate(const ServerParam& sp, double dir) {
     return std::clamp(rate, 0.0, 1.0);
 }
 
-// The least and largest direction rate over the directions [lo, hi] (degrees, lo <= hi, at
-// most a turn apart); the rate is linear in |dir| between 0, 90 and 180.
-void rateRange(const ServerParam& sp, double lo, double hi, double& rate_lo, double& rate_hi) {
+// The least and largest direction rate over the directions within `half` degrees of `dir`
+// (-180 .. 180); the rate depends on |dir| alone, linearly between 0, 90 and 180.
+void rateRange(const ServerParam& sp, double dir, double half, double& rate_lo, double& rate_hi) {
+    const double lo = std::max(0.0, std::fabs(dir) - half);
+    const double hi = std::min(180.0, std::fabs(dir) + half);
     const double at_lo = dirRate(sp, lo);
     const double at_hi = dirRate(sp, hi);
     rate_lo = std::min(at_lo, at_hi);
     rate_hi = std::max(at_lo, at_hi);
-    for (double corner = 90.0 * std::floor(lo / 90.0 + 1.0); corner < hi; corner += 90.0) {
-        const double r = dirRate(sp, corner);
+    if (lo < 90.0 && hi > 90.0) {
+        const double r = dirRate(sp, 90.0);
         rate_lo = std::min(rate_lo, r);
         rate_hi = std::max(rate_hi, r);
     }
 }
 
-double roundToStep(const ServerParam& sp, double dir) {
-    const double step = sp.dashAngleStep();
-    return step > 1e-9 ? step * std::round(dir / step) : dir;
+// x rounded half away from zero, for |x| far below the range of long.
+double roundHalfAway(double x) {
+    return static_cast<double>(static_cast<long>(x + (x < 0.0 ? -0.5 : 0.5)));
 }
 
 // How the bounds are kept, and why they are sure enough to substitute on.
@@ -132,7 +134,7 @@ double upperBound(double central, double sd) {
 // there, and a central value beyond one is moved onto it with the deviation that keeps the
 // bound where it was (the server's clamp is what carried the truth there, which the sum of
 // the steps does not see).
-void keepInside(double& central, double& sd, bool lower, double smax) {
+inline void keepInside(double& central, double& sd, bool lower, double smax) {
     const double bound = lower ? lowerBound(central, sd) : upperBound(central, sd);
     const double z = StaminaModel::kNoiseSigmas;
     if (bound <= 0.0 || bound >= smax) {
@@ -148,7 +150,7 @@ void keepInside(double& central, double& sd, bool lower, double smax) {
 }
 
 // The lower bound starts anew from the floor where the floor is the higher.
-void holdFloor(double& central, double& sd, double floor) {
+inline void holdFloor(double& central, double& sd, double floor) {
     if (floor >= lowerBound(central, sd)) {
         central = floor;
         sd = 0.0;
@@ -207,6 +209,19 @@ void StaminaModel::refreshTypes() {
     }
     M_type_count = count;
     M_type_map_size = types.size();
+    // The direction rate is linear in |dir| between its kinks: which are peaks or troughs.
+    for (int q = 0; q < 3; ++q) {
+        M_rates.at[q] = dirRate(*M_sp, 90.0 * q);
+    }
+    M_rates.slope_front = std::fabs(M_rates.at[1] - M_rates.at[0]) / 90.0;
+    M_rates.slope_back = std::fabs(M_rates.at[2] - M_rates.at[1]) / 90.0;
+    M_rates.lowest = std::min({M_rates.at[0], M_rates.at[1], M_rates.at[2]});
+    for (int q = 0; q < 3; ++q) {
+        const double left = M_rates.at[q == 0 ? 1 : q - 1];
+        const double right = M_rates.at[q == 2 ? 1 : q + 1];
+        M_rates.peak[q] = M_rates.at[q] >= std::max(left, right);
+        M_rates.trough[q] = M_rates.at[q] <= std::min(left, right);
+    }
     M_ranges.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, TypeRange{});
     const ServerParam& sp = *M_sp;
     TypeRange& all = M_ranges.back();
@@ -531,7 +546,7 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         p.cause = Cause::NoDash;
         return p;  // frozen by a tackle or a foul: no dash
     }
-    if (step.kind == Kind::Free) {
+    if (step.kind == Kind::Free || step.flip_fits == (1u << step.flips)) {
         return measurePower(t, step, range, slowness);
     }
     if (step.flip_fits == 0) {
@@ -605,29 +620,34 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // (the best guess does better with the rate seen all the same).
     const double dir_sd = a > 0.0 ? std::min(180.0, noise_sd / a * kRadToDeg) : 180.0;
     const double reach = kKinkSigmas * dir_sd + kBodyPrintError;
-    const double kink = 90.0 * std::round(dir / 90.0);
-    const bool near_kink = std::fabs(dir - kink) <= reach;
-    const double at_kink = dirRate(sp, kink);
+    const double kink = 90.0 * roundHalfAway(dir / 90.0);
+    const double from_kink = std::fabs(dir - kink);
+    const bool near_kink = from_kink <= reach;
+    const int quarter = static_cast<int>(std::fabs(kink) / 90.0 + 0.5);
+    const double at_kink = M_rates.at[quarter];
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
-    const double rate = std::max(dirRate(sp, roundToStep(sp, dir)), 1e-3);
+    const double rate_seen = dirRate(sp, dir);
+    // How fast the rate changes with |dir|, per degree, where the dash points.
+    const double slope = std::fabs(dir) < 90.0 ? M_rates.slope_front : M_rates.slope_back;
+    const double rate = std::max(rate_seen, 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
 
     // Best guess.
     p.point = a / unit;
     if (p.point >= power_max * (1.0 - kPowerPrintTolerance) - kFullPowerSigmas * noise_sd / unit) {
         p.point = power_max;
+    } else if (std::fabs(p.point - t.usual_power) <= kFullPowerSigmas * noise_sd / unit) {
+        p.point = t.usual_power;
     }
 
     // Bounds. Only a change of velocity well beyond the noise surely is a dash.
     p.evident = a > noise_max;
     p.cause = p.evident ? Cause::Measured : Cause::Faint;
     if (!p.evident) {
-        double rate_lo = 0.0;
-        double rate_hi = 1.0;
-        rateRange(sp, -180.0, 180.0, rate_lo, rate_hi);
         p.hi = std::min(power_max, (a + noise_max) * slowness /
-                                       std::max(t.effort_lo * rate_lo * range.dpr_lo, 1e-9));
-        return finishMeasure(p, t, step, range, a, v, noise_max, rand);
+                                       std::max(t.effort_lo * M_rates.lowest * range.dpr_lo, 1e-9));
+        finishMeasure(p, t, step, range, a, v, noise_max, rand);
+        return p;
     }
     // Bounds that hold whatever the noise summed over many steps, kNoiseSigmas deviations away:
     // each step brings its central value and its variance. |a|^2 is (A + n_along)^2 +
@@ -637,21 +657,29 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // degree either way, the same in many steps: taken at its worst. Near a kink, the kink's
     // own rate is the safe one on one side, the rate seen errs to the safe side on the other.
     const double a_central = std::sqrt(std::max(0.0, a * a - along_var));
-    const bool peak =
-        near_kink && at_kink >= std::max(dirRate(sp, kink - reach), dirRate(sp, kink + reach));
-    const bool trough =
-        near_kink && at_kink <= std::min(dirRate(sp, kink - reach), dirRate(sp, kink + reach));
-    const double below = dirRate(sp, dir - kBodyPrintError);
-    const double above = dirRate(sp, dir + kBodyPrintError);
-    double rate_lo = trough ? at_kink : std::min(below, above);
-    const double rate_hi = peak ? at_kink : std::max(below, above);
-    rate_lo = std::max(rate_lo, 1e-3);
+    const bool peak = near_kink && M_rates.peak[quarter];
+    const bool trough = near_kink && M_rates.trough[quarter];
+    // Away from a kink the rate is linear: within `half` degrees it lies in r -+ slope half.
+    const auto within = [&](double half, double& lo, double& hi) {
+        if (from_kink > half) {
+            lo = rate_seen - slope * half;
+            hi = rate_seen + slope * half;
+        } else {
+            rateRange(sp, dir, half, lo, hi);
+        }
+    };
+    double rate_lo = 0.0;
+    double rate_hi = 1.0;
+    within(kBodyPrintError, rate_lo, rate_hi);
+    rate_lo = std::max(trough ? at_kink : rate_lo, 1e-3);
+    rate_hi = peak ? at_kink : rate_hi;
     // Whatever the noise: its length is at most noise_max, which turns the direction by at
-    // most asin(noise_max / a).
-    const double turn = std::asin(std::min(1.0, noise_max / a)) * kRadToDeg + kBodyPrintError;
+    // most asin(x), x = noise_max / a < 1, itself at most x / sqrt(1 - x^2).
+    const double x = noise_max / a;
+    const double turn = std::min(90.0, x / std::sqrt(1.0 - x * x) * kRadToDeg) + kBodyPrintError;
     double hard_lo = 0.0;
     double hard_hi = 1.0;
-    rateRange(sp, dir - turn, dir + turn, hard_lo, hard_hi);
+    within(turn, hard_lo, hard_hi);
     p.most = std::min(power_max, (a + noise_max) * slowness /
                                      std::max(t.effort_lo * hard_lo * range.dpr_lo, 1e-9));
     // No dash exceeds max_dash_power: a change of velocity beyond what the effort allows at
@@ -662,19 +690,15 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     p.lo = a_central / unit_hi;
     p.hi = a_central / unit_lo;
     const double sd_length = noise_sd / unit_lo;
-    // How fast the direction rate changes, per degree, where the dash points.
-    const double slope =
-        (std::fabs(dir) < 90.0 ? std::fabs(1.0 - sp.sideDashRate())
-                               : std::fabs(sp.backDashRate() - sp.sideDashRate())) /
-        90.0;
     const double sd_direction = peak || trough ? 0.0 : p.hi * slope * dir_sd / rate_lo;
     p.variance = sd_length * sd_length + sd_direction * sd_direction;
-    return finishMeasure(p, t, step, range, a, v, noise_max, rand);
+    finishMeasure(p, t, step, range, a, v, noise_max, rand);
+    return p;
 }
 
-StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const MovementStep& step,
-                                                const TypeRange& range, double a, double v,
-                                                double noise_max, double rand) const {
+void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep& step,
+                                 const TypeRange& range, double a, double v, double noise_max,
+                                 double rand) const {
     // The speed cap hides any power above the one that reaches it.
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
         p.hi = p.most = M_sp->maxDashPower();
@@ -690,7 +714,6 @@ StaminaModel::Power StaminaModel::finishMeasure(Power p, const Tracker& t, const
     if (p.exhausted) {
         p.cause = Cause::Exhausted;
     }
-    return p;
 }
 
 void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {

@@ -158,8 +158,8 @@ class StaminaModel {
                        double slowness) const;
     Power measureFlipped(const Tracker& t, const MovementStep& step, const TypeRange& range,
                          double slowness) const;
-    Power finishMeasure(Power p, const Tracker& t, const MovementStep& step, const TypeRange& range,
-                        double a, double v, double noise_max, double rand) const;
+    void finishMeasure(Power& p, const Tracker& t, const MovementStep& step, const TypeRange& range,
+                       double a, double v, double noise_max, double rand) const;
     void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;
     void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
     void publish(Tracker& t) const;
@@ -172,6 +172,18 @@ class StaminaModel {
     std::array<std::array<SeenPlayer, MAX_PLAYER>, kTeams> M_prev_players{};
     bool M_have_prev = false;
     SideID M_our_side = LEFT;
+
+    // The direction rate at 0, 90 and 180 degrees, how steep it is in |dir| between, its least,
+    // and which of those kinks are peaks or troughs (prepared with the type table).
+    struct RateShape {
+        std::array<double, 3> at{{1.0, 0.4, 0.7}};
+        double slope_front = 0.6 / 90.0;
+        double slope_back = 0.3 / 90.0;
+        double lowest = 0.4;
+        std::array<bool, 3> peak{{true, false, true}};
+        std::array<bool, 3> trough{{false, true, false}};
+    };
+    RateShape M_rates;
 
     std::vector<TypeRange> M_ranges;  // by type id, then the range over every type
     int M_type_count = -1;

@@ -42,10 +42,10 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     for (const TeamScore& t : score.teams) {
         SCOPED_TRACE(t.label);
-        EXPECT_LT(t.mean(), 0.035);
+        EXPECT_LT(t.mean(), 0.03);
         EXPECT_LT(t.quantile(0.5), 0.005);
-        EXPECT_GT(t.recoveryShare(), 0.80);
-        EXPECT_LT(t.quantile(0.95), 0.20);
+        EXPECT_GT(t.recoveryShare(), 0.81);
+        EXPECT_LT(t.quantile(0.95), 0.18);
         EXPECT_GE(t.foundWithin(100), 0.18);
     }
 }

@@ -90,6 +90,7 @@ struct TeamScore {
     std::array<long, rcsc::MAX_PLAYER> player_error_count{};
     long recovery_cycles = 0;
     long recovery_close = 0;  // within 0.01
+    std::array<long, rcsc::MAX_PLAYER> player_recovery_far{};
     long false_tired = 0;
     std::string first_false_tired;
     long stamina_outside = 0;  // truth outside the bounds
@@ -225,10 +226,10 @@ class StaminaScorer {
             ++ts.player_error_count[u - 1];
         }
         ++ts.recovery_cycles;
-        ts.recovery_close += std::fabs(e.recovery.value - t.recovery) <= 0.01 ||
-                                     std::fabs(e.recovery.value - t.recovery_before) <= 0.01
-                                 ? 1
-                                 : 0;
+        const bool close = std::fabs(e.recovery.value - t.recovery) <= 0.01 ||
+                           std::fabs(e.recovery.value - t.recovery_before) <= 0.01;
+        ts.recovery_close += close ? 1 : 0;
+        ts.player_recovery_far[u - 1] += close ? 0 : 1;
         char where[160];
         std::snprintf(where, sizeof(where),
                       "%c%d at %ld (stamina %.1f in [%.1f, %.1f], recovery %.3f in [%.3f, %.3f])",
@@ -590,6 +591,11 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
             std::snprintf(
                 line, sizeof(line), " %d:%.3f", u + 1,
                 t.player_error_count[u] ? t.player_error_sum[u] / t.player_error_count[u] : 0.0);
+            os << line;
+        }
+        os << "\n    recovery off by more than 0.01, cycles by player:";
+        for (int u = 0; u < rcsc::MAX_PLAYER; ++u) {
+            std::snprintf(line, sizeof(line), " %d:%ld", u + 1, t.player_recovery_far[u]);
             os << line;
         }
         os << "\n";
