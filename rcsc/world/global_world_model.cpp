@@ -209,12 +209,18 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     view.players[0] = snapshot.teammates;
     view.players[1] = snapshot.opponents;
     StaminaModel::TypeIds types;
+    // An opponent not identified yet: the types its movement leaves, not every type.
+    StaminaModel::Candidates candidates;
+    static_assert(StaminaModel::kMaxTypes == OpponentTypeAnalyzer::kMaxTypes);
     for (int i = 0; i < MAX_PLAYER; ++i) {
         types[0][i] = M_our_state[i].type;
         types[1][i] =
             M_their_known[i] != Hetero_Unknown ? M_their_known[i] : M_analyzer.likelyTypeOf(i + 1);
+        if (types[1][i] == Hetero_Unknown) {
+            candidates[i] = M_analyzer.candidatesOf(i + 1);
+        }
     }
-    M_stamina.update(view, types);
+    M_stamina.update(view, types, &candidates);
     for (int i = 0; i < MAX_PLAYER; ++i) {
         M_our_players[i].setStaminaEstimate(M_stamina.estimate(0, i + 1));
         M_their_players[i].setStaminaEstimate(M_stamina.estimate(1, i + 1));

@@ -468,6 +468,18 @@ int OpponentTypeAnalyzer::typeOf(int unum) const {
     return isDefaultConfirmed(o) ? Hetero_Default : Hetero_Unknown;
 }
 
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::candidatesOf(int unum) const {
+    if (unum < 1 || unum > MAX_PLAYER) {
+        return M_all_types;
+    }
+    const Opponent& o = M_opponents[static_cast<std::size_t>(unum - 1)];
+    const int id = typeOf(unum);
+    if (id >= 0 && id < kMaxTypes) {
+        return TypeMask().set(static_cast<std::size_t>(id));
+    }
+    return (o.changed ? o.candidates : o.default_evidence) & M_all_types;
+}
+
 int OpponentTypeAnalyzer::likelyTypeOf(int unum) const {
     if (unum < 1 || unum > MAX_PLAYER) {
         return Hetero_Unknown;

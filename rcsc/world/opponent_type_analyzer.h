@@ -89,8 +89,14 @@ class OpponentTypeAnalyzer {
         double hi = 0.0;
     };
 
-  private:
     using TypeMask = std::bitset<kMaxTypes>;
+    // The types opponent `unum` may have as far as its movement has shown: since its last
+    // notice, or for one without a notice those that fitted every movement the default type
+    // fitted (a lost notice's type among them); the one type typeOf() names once it names
+    // one. Every type for numbers outside 1 .. 11.
+    TypeMask candidatesOf(int unum) const;
+
+  private:
     // With a type missing, the width to which an opponent's decay must be pinned.
     static constexpr double kPinnedDecayWidth = 2e-4;
 

@@ -250,33 +250,43 @@ void StaminaModel::refreshTypes() {
         if (first) {
             all = r;
             first = false;
-            continue;
+        } else {
+            widenRange(all, r);
         }
-        all.decay_lo = std::min(all.decay_lo, r.decay_lo);
-        all.decay_hi = std::max(all.decay_hi, r.decay_hi);
-        all.dpr_lo = std::min(all.dpr_lo, r.dpr_lo);
-        all.dpr_hi = std::max(all.dpr_hi, r.dpr_hi);
-        all.effort_max_lo = std::min(all.effort_max_lo, r.effort_max_lo);
-        all.effort_max_hi = std::max(all.effort_max_hi, r.effort_max_hi);
-        all.effort_min_lo = std::min(all.effort_min_lo, r.effort_min_lo);
-        all.effort_min_hi = std::max(all.effort_min_hi, r.effort_min_hi);
-        all.inc_lo = std::min(all.inc_lo, r.inc_lo);
-        all.inc_hi = std::max(all.inc_hi, r.inc_hi);
-        all.speed_max_lo = std::min(all.speed_max_lo, r.speed_max_lo);
-        all.size_lo = std::min(all.size_lo, r.size_lo);
-        all.size_hi = std::max(all.size_hi, r.size_hi);
-        all.accel_hi = std::max(all.accel_hi, r.accel_hi);
-        all.drift_hi = std::max(all.drift_hi, r.drift_hi);
     }
-    all.movement.decay_lo = all.decay_lo;
-    all.movement.decay_hi = all.decay_hi;
-    all.movement.size_lo = all.size_lo;
-    all.movement.size = all.size_hi;
-    all.movement.accel_hi = all.accel_hi;
+    finishRange(all);
     for (TypeRange& r : M_ranges) {
         r.movement.other_size_lo = all.size_lo;
         r.movement.other_size_hi = all.size_hi;
     }
+    M_candidate_sets.fill(TypeSet());
+}
+
+void StaminaModel::widenRange(TypeRange& all, const TypeRange& r) {
+    all.decay_lo = std::min(all.decay_lo, r.decay_lo);
+    all.decay_hi = std::max(all.decay_hi, r.decay_hi);
+    all.dpr_lo = std::min(all.dpr_lo, r.dpr_lo);
+    all.dpr_hi = std::max(all.dpr_hi, r.dpr_hi);
+    all.effort_max_lo = std::min(all.effort_max_lo, r.effort_max_lo);
+    all.effort_max_hi = std::max(all.effort_max_hi, r.effort_max_hi);
+    all.effort_min_lo = std::min(all.effort_min_lo, r.effort_min_lo);
+    all.effort_min_hi = std::max(all.effort_min_hi, r.effort_min_hi);
+    all.inc_lo = std::min(all.inc_lo, r.inc_lo);
+    all.inc_hi = std::max(all.inc_hi, r.inc_hi);
+    all.speed_max_lo = std::min(all.speed_max_lo, r.speed_max_lo);
+    all.size_lo = std::min(all.size_lo, r.size_lo);
+    all.size_hi = std::max(all.size_hi, r.size_hi);
+    all.accel_hi = std::max(all.accel_hi, r.accel_hi);
+    all.drift_hi = std::max(all.drift_hi, r.drift_hi);
+}
+
+// The movement parameters of a range widened over several types.
+void StaminaModel::finishRange(TypeRange& r) {
+    r.movement.decay_lo = r.decay_lo;
+    r.movement.decay_hi = r.decay_hi;
+    r.movement.size_lo = r.size_lo;
+    r.movement.size = r.size_hi;
+    r.movement.accel_hi = r.accel_hi;
 }
 
 const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
@@ -284,6 +294,42 @@ const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
         return M_ranges[static_cast<std::size_t>(type)];
     }
     return M_ranges.back();
+}
+
+// An opponent of unknown type: the range over the types it may have, made again only when
+// they change (the analyzer narrows them now and then, not every view).
+const StaminaModel::TypeRange& StaminaModel::rangeOf(int team, int unum, int type,
+                                                     const Candidates* candidates) {
+    if (team != 1 || type >= 0 || candidates == nullptr) {
+        return rangeOf(type);
+    }
+    const TypeSet& set = (*candidates)[static_cast<std::size_t>(unum - 1)];
+    if (set.none()) {
+        return M_ranges.back();
+    }
+    const std::size_t known = M_ranges.size() - 1;
+    TypeSet& last = M_candidate_sets[static_cast<std::size_t>(unum - 1)];
+    TypeRange& range = M_candidate_ranges[static_cast<std::size_t>(unum - 1)];
+    if (set != last) {
+        last = set;
+        bool first = true;
+        for (std::size_t id = 0; id < known && id < set.size(); ++id) {
+            if (!set.test(id) || PlayerTypeSet::i().get(static_cast<int>(id)) == nullptr) {
+                continue;
+            }
+            if (first) {
+                range = M_ranges[id];
+                first = false;
+            } else {
+                widenRange(range, M_ranges[id]);
+            }
+        }
+        if (first) {
+            range = M_ranges.back();
+        }
+        finishRange(range);
+    }
+    return range;
 }
 
 void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) const {
@@ -392,7 +438,8 @@ const MovementStep& StaminaModel::lastStep(int team, int unum) const {
     return M_steps[team][unum - 1];
 }
 
-void StaminaModel::update(const MovementView& view, const TypeIds& types) {
+void StaminaModel::update(const MovementView& view, const TypeIds& types,
+                          const Candidates* candidates) {
     refreshTypes();
     if (M_have_prev && view.cycle < M_prev.cycle) {
         return;
@@ -410,7 +457,7 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types) {
     for (int team = 0; team < kTeams; ++team) {
         for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
             Tracker& t = M_trackers[team][unum - 1];
-            const TypeRange& range = rangeOf(types[team][unum - 1]);
+            const TypeRange& range = rangeOf(team, unum, types[team][unum - 1], candidates);
             if (!t.active) {
                 if (view.players[team][unum - 1] != nullptr) {
                     startTracker(t, range, !M_have_prev ? view.cycle == 0 : false);

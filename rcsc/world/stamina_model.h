@@ -6,6 +6,7 @@
 #include <rcsc/world/movement_step.h>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <vector>
 
@@ -43,6 +44,10 @@ class StaminaModel {
         Bounded recovery;
     };
     using TypeIds = std::array<std::array<int, MAX_PLAYER>, kTeams>;
+    // The types each opponent may have (bit = type id), for those of unknown type.
+    static constexpr int kMaxTypes = 128;
+    using TypeSet = std::bitset<kMaxTypes>;
+    using Candidates = std::array<TypeSet, MAX_PLAYER>;
 
     StaminaModel();
 
@@ -63,10 +68,13 @@ class StaminaModel {
     // from now on only the ranges are known of it.
     void forgetPlayer(int team, int unum);
 
-    // One see_global, in the order received; `types` as the coach knows them now. A view not
-    // newer than the last one counts as one step (the clock stands still in some modes);
-    // a cycle that jumps counts every step, those in between unseen.
-    void update(const MovementView& view, const TypeIds& types);
+    // One see_global, in the order received; `types` as the coach knows them now, and for
+    // an opponent of unknown type the types it may have (`candidates`; without them or with
+    // none set, every type). A view not newer than the last one counts as one step (the clock
+    // stands still in some modes); a cycle that jumps counts every step, those in between
+    // unseen.
+    void update(const MovementView& view, const TypeIds& types,
+                const Candidates* candidates = nullptr);
 
     // The estimate of player (team, unum); an unknown one for numbers out of range.
     const Estimate& estimate(int team, int unum) const;
@@ -147,7 +155,10 @@ class StaminaModel {
     };
 
     void refreshTypes();
+    static void widenRange(TypeRange& all, const TypeRange& r);
+    static void finishRange(TypeRange& r);
     const TypeRange& rangeOf(int type) const;
+    const TypeRange& rangeOf(int team, int unum, int type, const Candidates* candidates);
     void startTracker(Tracker& t, const TypeRange& range, bool fresh) const;
     void refreshTracker(Tracker& t, int type) const;
     void stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
@@ -186,6 +197,9 @@ class StaminaModel {
     RateShape M_rates;
 
     std::vector<TypeRange> M_ranges;  // by type id, then the range over every type
+    // Per opponent, the candidates last asked for and their range.
+    std::array<TypeSet, MAX_PLAYER> M_candidate_sets{};
+    std::array<TypeRange, MAX_PLAYER> M_candidate_ranges{};
     int M_type_count = -1;
     std::size_t M_type_map_size = 0;
     Estimate M_unknown;

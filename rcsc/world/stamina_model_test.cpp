@@ -284,6 +284,56 @@ TEST_F(StaminaModelTest, ClocksAtTheEndsOfALong) {
     }
 }
 
+// An opponent not identified yet is followed over the types it may have: with one candidate
+// left, exactly as with its type known; with every type, within wider bounds.
+TEST_F(StaminaModelTest, AnOpponentsCandidateTypesNarrowItsRange) {
+    ASSERT_TRUE(PlayerParam::instance().parse("(player_param (player_types 2))"));
+    ASSERT_TRUE(PlayerTypeSet::instance().parse(
+        "(player_type (id 1)(dash_power_rate 0.008)(effort_max 0.8)(effort_min 0.5))"));
+    StaminaModel known;
+    StaminaModel one;
+    StaminaModel any;
+    StaminaModel::TypeIds ids = types;
+    StaminaModel::TypeIds unknown = types;
+    unknown[1][6] = Hetero_Unknown;
+    StaminaModel::Candidates candidates;
+    candidates[6].set(0);
+    SimPlayer opponent;
+    SeenPlayer seen_opponent;
+    // Before kick-off, the kick-off (every player refreshed), then 40 steps of dashes.
+    for (long i = -1; i <= 40; ++i) {
+        const long c = std::max(0L, i);
+        if (i > 0) {
+            opponent.step(100.0, 20.0);
+        }
+        MovementView view;
+        view.cycle = c;
+        view.mode = GameMode(i < 0 ? GameMode::BeforeKickOff : GameMode::PlayOn, LEFT);
+        view.ball_pos = Vector2D(40.0, -30.0);
+        seen_opponent = opponent.seen();
+        view.players[1][6] = &seen_opponent;
+        known.update(view, ids);
+        one.update(view, unknown, &candidates);
+        any.update(view, unknown);
+        if (i < 0) {
+            known.refreshAll();
+            one.refreshAll();
+            any.refreshAll();
+        }
+    }
+    const StaminaModel::Estimate& k = known.estimate(1, 7);
+    const StaminaModel::Estimate& o = one.estimate(1, 7);
+    const StaminaModel::Estimate& a = any.estimate(1, 7);
+    EXPECT_EQ(o.stamina.lo, k.stamina.lo);
+    EXPECT_EQ(o.stamina.hi, k.stamina.hi);
+    EXPECT_EQ(o.effort.value, k.effort.value);
+    EXPECT_GT(a.stamina.hi - a.stamina.lo, k.stamina.hi - k.stamina.lo + 100.0);
+    for (const StaminaModel::Estimate* e : {&k, &o, &a}) {
+        EXPECT_LE(e->stamina.lo, opponent.stamina + 1e-6);
+        EXPECT_GE(e->stamina.hi, opponent.stamina - 1e-6);
+    }
+}
+
 TEST_F(StaminaModelTest, UnknownPlayersAndNumbersGiveNothing) {
     EXPECT_FALSE(model.estimate(1, 3).known);  // never seen
     EXPECT_FALSE(model.estimate(0, 0).known);

@@ -157,6 +157,16 @@ class IdentificationReplay {
                    << ", truth " << truth;
                 M_result.wrong_ids.push_back(os.str());
             }
+            // The candidates the stamina model takes for an unidentified opponent hold the
+            // truth too (once named, they are the type named).
+            if (reported == rcsc::Hetero_Unknown && truth >= 0 &&
+                truth < rcsc::OpponentTypeAnalyzer::kMaxTypes &&
+                !M_analyzer.candidatesOf(u).test(static_cast<std::size_t>(truth))) {
+                std::ostringstream os;
+                os << M_result.opponent_side << u << " at " << M_time
+                   << ": candidates without the truth " << truth;
+                M_result.wrong_ids.push_back(os.str());
+            }
             if (M_open_change[idx] < 0) {
                 continue;
             }
