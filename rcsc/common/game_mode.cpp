@@ -89,6 +89,20 @@ bool GameMode::isPenaltyKickMode() const {
     }
 }
 
+bool GameMode::movesObjects(Type type) {
+    switch (type) {
+        case BeforeKickOff:
+        case TimeOver:
+        case FirstHalfOver:
+        case Pause:
+        case Human:
+        case MODE_MAX:
+            return false;
+        default:
+            return !GameMode(type, NEUTRAL).isPenaltyKickMode();
+    }
+}
+
 bool GameMode::isFrozenMode() const {
     switch (M_type) {
         case BeforeKickOff:

@@ -75,6 +75,10 @@ class GameMode {
     // time_over.
     bool isFrozenMode() const;
 
+    // False in the modes in which the server moves no object in a step: before_kick_off,
+    // time_over, the half-time and pause stops, and the penalty shoot-out (MODE_MAX too).
+    static bool movesObjects(Type type);
+
     // Takes one referee message (the text after "referee"). Known play modes change the mode;
     // goal_l_N / goal_r_N set the scorer's total to N and the mode to AfterGoal_.
     Event update(std::string_view message);

@@ -7,6 +7,7 @@
 #include <rcsc/protocol/see_global.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rcsc {
@@ -113,6 +114,11 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
                      view.time, M_time.cycle());
         return false;
     }
+    if (M_seen_view && view.time == M_time.cycle() && isCopyOfLastView(view)) {
+        dlog.addText(Logger::WORLD, "world: dropped a copy of the see_global of cycle %ld",
+                     view.time);
+        return false;
+    }
     settleRefusals();
     const bool same_cycle = M_seen_view && view.time == M_time.cycle();
     if (same_cycle) {
@@ -121,6 +127,8 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
         M_time.assign(view.time, 0);
     }
     updateModeFromClock(view, same_cycle);
+    M_view_mode = M_game_mode.type();
+    M_view_mode_known = M_mode_known;
     M_seen_view = true;
     ++M_see_global_count;
 
@@ -265,6 +273,39 @@ bool GlobalWorldModel::isSameScene(const SeeGlobalMessage& view) const {
         }
     }
     return true;
+}
+
+// The network may deliver a view twice. In a play mode that moves objects a step of the
+// server changes every velocity that is not zero (each decays), so a view of the same cycle
+// and mode whose players and ball are the last view's, numbers and all, with something in
+// motion, is a copy: taken as a step of a frozen clock, it would be a step of stamina that
+// never was. The server itself repeats a view exactly where it moves nothing (before kick-off,
+// time over) and in the step that leaves such a mode; so does a repeat in which nothing moves.
+// Those stay views.
+bool GlobalWorldModel::isCopyOfLastView(const SeeGlobalMessage& view) const {
+    const auto present = [](const std::array<bool, MAX_PLAYER>& team) {
+        return static_cast<std::size_t>(std::count(team.begin(), team.end(), true));
+    };
+    if (!M_mode_known || !M_view_mode_known || M_game_mode.type() != M_view_mode ||
+        !GameMode::movesObjects(M_view_mode) ||
+        view.player_count != present(M_our_present) + present(M_their_present) ||
+        !isSameScene(view)) {
+        return false;
+    }
+    // Below the smallest normal double a decay may leave a speed as it was.
+    const auto moving = [](const Vector2D& v) {
+        return std::fabs(v.x) >= std::numeric_limits<double>::min() ||
+               std::fabs(v.y) >= std::numeric_limits<double>::min();
+    };
+    if (moving(view.ball_vel)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < view.player_count; ++i) {
+        if (moving(view.players[i].vel)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GlobalWorldModel::setModeKnown(long since) {

@@ -77,7 +77,8 @@ class GlobalWorldModel {
     void noteConnected();
     void noteServerParam();
     void notePlayerParam();
-    // One see_global. False (nothing changed) when it is older than the current cycle.
+    // One see_global. False (nothing changed) when it is older than the current cycle, or a
+    // copy of the last one (the same cycle and numbers, something in motion).
     bool updateSeeGlobal(const SeeGlobalMessage& view);
     // A referee message (the text after "referee") stamped with `cycle`.
     void updateRefereeMessage(std::string_view message, long cycle);
@@ -215,6 +216,7 @@ class GlobalWorldModel {
     void setModeKnown(long since);
     void setModeUnknown();
     bool isSameScene(const SeeGlobalMessage& view) const;
+    bool isCopyOfLastView(const SeeGlobalMessage& view) const;
     bool isChangeAcceptedNow() const;
     bool isHarmlessToResend(const PendingChange& c) const;
     void refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s);
@@ -231,6 +233,9 @@ class GlobalWorldModel {
     bool M_seen_view = false;
     long M_see_global_count = 0;
     GameMode M_game_mode;
+    // The play mode in force at the last view, if it was known.
+    GameMode::Type M_view_mode = GameMode::BeforeKickOff;
+    bool M_view_mode_known = false;
     bool M_mode_known = false;
     long M_mode_cycle = 0;              // when the mode in force began
     bool M_stoppage_seen = false;       // the clock stood at this cycle while objects moved

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -34,11 +35,13 @@ class WorldTest : public ::testing::Test {
         dispatcher.add(boost::shared_ptr<SayMessageParser>(new RecoveryMessageParser(memory)));
     }
 
-    // A view at `cycle` with all 22 players standing still, and the ball at `ball_x`.
-    void see(long cycle, double ball_x = 0.0) {
-        std::string text = "(see_global " + std::to_string(cycle) +
-                           " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " + std::to_string(ball_x) +
-                           " 0 0 0)";
+    // A view at `cycle` with all 22 players standing still, and the ball at `ball_x` rolling
+    // at `ball_vx`.
+    void see(long cycle, double ball_x = 0.0, double ball_vx = 0.0) {
+        char ball[64];
+        std::snprintf(ball, sizeof(ball), "((b) %g 0 %g 0)", ball_x, ball_vx);
+        std::string text =
+            "(see_global " + std::to_string(cycle) + " ((g r) 52.5 0) ((g l) -52.5 0) " + ball;
         for (const char* team : {"Us", "Them"}) {
             for (int u = 1; u <= MAX_PLAYER; ++u) {
                 text += " ((p \"" + std::string(team) + "\" " + std::to_string(u) +
@@ -48,7 +51,7 @@ class WorldTest : public ::testing::Test {
         text += ")";
         SeeGlobalMessage view;
         ASSERT_TRUE(parseSeeGlobal(text, view));
-        world.updateSeeGlobal(view);
+        taken = world.updateSeeGlobal(view);
     }
 
     void referee(const char* msg, long cycle) { world.updateRefereeMessage(msg, cycle); }
@@ -70,6 +73,7 @@ class WorldTest : public ::testing::Test {
     boost::shared_ptr<AudioMemory> memory;
     SayMessageDispatcher dispatcher;
     GlobalWorldModel world;
+    bool taken = false;  // what updateSeeGlobal() said of the last view
 };
 
 TEST_F(WorldTest, ClockCountsRepeatedCyclesAndDropsStaleViews) {
@@ -92,6 +96,41 @@ TEST_F(WorldTest, ClockCountsRepeatedCyclesAndDropsStaleViews) {
     ASSERT_NE(world.teammate(1), nullptr);
     EXPECT_TRUE(world.teammate(1)->goalie());
     EXPECT_EQ(world.teammate(12), nullptr);
+}
+
+// A view the network delivered twice is dropped where the server would have moved what
+// moves; the server's own exact repeats (nothing moves in before_kick_off, and in the step
+// that leaves it) and repeats in which nothing moves stay views of a standing clock.
+TEST_F(WorldTest, ACopyOfAViewIsDroppedWhereObjectsMove) {
+    see(0, 3.0, 0.5);
+    see(0, 3.0, 0.5);
+    EXPECT_TRUE(taken);  // before kick-off
+    referee("kick_off_l", 0);
+    see(0, 3.0, 0.5);
+    EXPECT_TRUE(taken);  // the server's view after the kick-off, still at 0
+    const struct {
+        const char* mode;     // announced before the first view; nullptr: none
+        const char* between;  // announced between the two views; nullptr: none
+        double ball_vx;
+        bool second_taken;
+    } cases[] = {
+        {"play_on", nullptr, 0.5, false},      {"goal_l_1", nullptr, 0.5, false},  // a frozen clock
+        {"kick_in_r", nullptr, 1e-200, false}, {"play_on", nullptr, 0.0, true},    // nothing moves
+        {"free_kick_l", "play_on", 0.5, true}, {"time_over", nullptr, 0.5, true},
+    };
+    long cycle = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ++cycle;
+        referee(c.mode, cycle);
+        see(cycle, 3.0, c.ball_vx);
+        if (c.between != nullptr) {
+            referee(c.between, cycle);
+        }
+        see(cycle, 3.0, c.ball_vx);
+        EXPECT_EQ(taken, c.second_taken);
+        EXPECT_EQ(world.time(), GameTime(cycle, c.second_taken ? 1 : 0));
+    }
 }
 
 TEST_F(WorldTest, FreeformFollowsTheServersWindowsAndQuota) {

@@ -230,36 +230,9 @@ double minimumAcceleration(const Vector2D& disp, double disp_error, const Vector
            kLengthSlack;
 }
 
-// A set of play modes, one bit each.
-using ModeSet = std::uint64_t;
-static_assert(GameMode::MODE_MAX < 64, "a ModeSet holds every mode");
-
-constexpr ModeSet modeSet(std::initializer_list<GameMode::Type> types) {
-    ModeSet set = 0;
-    for (const GameMode::Type t : types) {
-        set |= ModeSet{1} << t;
-    }
-    return set;
-}
-
-bool isIn(GameMode::Type type, ModeSet set) {
-    const auto bit = static_cast<unsigned>(type);
-    return bit < 64 && ((set >> bit) & 1) != 0;
-}
-
-// The modes in which the server moves no object in a step.
-constexpr ModeSet kStillModes = modeSet(
-    {GameMode::BeforeKickOff, GameMode::TimeOver, GameMode::FirstHalfOver, GameMode::Pause,
-     GameMode::Human, GameMode::PenaltyKick_, GameMode::PenaltySetup_, GameMode::PenaltyReady_,
-     GameMode::PenaltyTaken_, GameMode::PenaltyMiss_, GameMode::PenaltyScore_, GameMode::MODE_MAX});
-
-bool movesObjects(GameMode::Type type) {
-    return !isIn(type, kStillModes);
-}
-
 // The modes in which objects move while the clock stands still.
 bool isFrozenMoving(GameMode::Type type) {
-    return movesObjects(type) && GameMode(type, NEUTRAL).isFrozenMode();
+    return GameMode::movesObjects(type) && GameMode(type, NEUTRAL).isFrozenMode();
 }
 
 // Finite and within kMaxCoordinate: NaN and infinities fail the comparison.
@@ -541,7 +514,7 @@ void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
 bool OpponentTypeAnalyzer::isCopyOfCurrent(const Snapshot& snapshot) const {
     const View& cur = M_views[M_cur_view];
     if (!cur.valid || snapshot.time.cycle() != cur.cycle || snapshot.mode.type() != cur.mode ||
-        snapshot.mode.side() != cur.mode_side || !movesObjects(cur.mode)) {
+        snapshot.mode.side() != cur.mode_side || !GameMode::movesObjects(cur.mode)) {
         return false;
     }
     const bool ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
@@ -654,7 +627,8 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     // Not prev.cycle + 1: a view stamped with the largest long would overflow it.
     s.one_step = prev.cycle < cur.cycle && cur.cycle - 1 == prev.cycle;
     s.repeated = cur.cycle == prev.cycle && isFrozenMoving(cur.mode);
-    s.moving = (s.one_step || s.repeated) && movesObjects(prev.mode) && movesObjects(cur.mode);
+    s.moving = (s.one_step || s.repeated) && GameMode::movesObjects(prev.mode) &&
+               GameMode::movesObjects(cur.mode);
     s.referee_free = s.one_step && prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;
     // The repeated views of a frozen clock hide a lost view; their steps count only where a
     // lost view would show (see M_lost_view_safe).

@@ -36,6 +36,23 @@ TEST_P(StaminaCapture, BoundsHoldAndNobodyIsCalledTiredWrongly) {
     }
 }
 
+// The network may deliver a view twice: where objects move, a copy is no step of the server,
+// and the model takes none for it (before, one view in twenty twice broke the bounds some 400
+// to 1400 times a capture and called players tired who were not). Where nothing moves (half
+// time, time over) a copy looks like the server's own repeats, and counts as one.
+TEST_P(StaminaCapture, AViewDeliveredTwiceChangesNothing) {
+    const CaptureScore once = testsupport::replayStamina(GetParam(), true);
+    const CaptureScore copies = testsupport::replayStamina(
+        GetParam(), true, nullptr, [](long view) { return view % 20 == 7; });
+    expectSound(copies);
+    ASSERT_EQ(copies.teams.size(), once.teams.size());
+    for (std::size_t i = 0; i < once.teams.size(); ++i) {
+        SCOPED_TRACE(once.teams[i].label);
+        EXPECT_NEAR(copies.teams[i].mean(), once.teams[i].mean(), 1e-3);
+        EXPECT_NEAR(copies.teams[i].recoveryShare(), once.teams[i].recoveryShare(), 1e-3);
+    }
+}
+
 // The levels reached on every capture (the targets, where these fall short of them,
 // are in the report of stamina_measure).
 TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {

@@ -407,9 +407,11 @@ class StaminaScorer {
 // Replays capture `stem` (tests/fixtures/STEM.coach.jsonl.gz, truth STEM.truth.json.gz) into a
 // watching coach; with `truth_types` the opponents' types are set from the truth before every
 // view, else they are what the coach's analyzer identifies (players of unknown type are left
-// out of the stamina errors then).
+// out of the stamina errors then). The views after kick-off for which `twice` (given the
+// view's index) is true come twice, as the network may deliver them.
 inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
-                                  const StaminaTrace* trace = nullptr) {
+                                  const StaminaTrace* trace = nullptr,
+                                  const std::function<bool(long)>& twice = {}) {
     CaptureScore score;
     score.stem = stem;
     score.truth_types = truth_types;
@@ -489,6 +491,7 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     // hearing the referee, before the view of that step: the server applied them after it.
     std::vector<std::pair<int, int>> requests;
     long last_view = -1;
+    long view_index = 0;
     bool types_set = false;
     for (const CaptureRecord& r : records) {
         int req_unum = 0;
@@ -522,6 +525,9 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
             types_set = true;
         }
         coach.feed(r.msg);
+        if (view && twice && r.t > 0 && twice(view_index++)) {
+            coach.feed(r.msg);
+        }
         if (notice) {
             const auto it = players.find(std::string(1, their_side) + std::to_string(notice_unum));
             if (it != players.end()) {
