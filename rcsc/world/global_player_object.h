@@ -6,6 +6,8 @@
 #include <rcsc/common/vector_2d.h>
 #include <rcsc/world/stamina_model.h>
 
+#include <algorithm>
+
 namespace rcsc {
 
 struct SeenPlayer;
@@ -42,10 +44,16 @@ class GlobalPlayerObject {
     // recovery, or its stamina, from which the recovery's losses are counted); false when
     // they come from the stamina model.
     bool isStateReported() const { return M_reported; }
-    // Reported: the latest the player said. Estimated: the model's upper bound, a recovery
-    // the player surely does not exceed, so that a value below recover_init - recover_dec
-    // means its recovery has surely fallen.
-    double recovery() const { return M_reported ? M_recovery : M_estimate.recovery.hi; }
+    // Reported: the latest the player said, or for a player that says only its stamina what
+    // its reports count (each at or below recover_dec_thr x stamina_max one loss) or the
+    // model's upper bound where that is lower. Estimated: the model's upper bound. Either
+    // way a recovery the player surely does not exceed, so that a value below recover_init
+    // - recover_dec means its recovery has surely fallen.
+    double recovery() const {
+        return !M_reported       ? M_estimate.recovery.hi
+               : M_recovery_said ? M_recovery
+                                 : std::min(M_recovery, M_estimate.recovery.hi);
+    }
     // Reported: the latest the player said. Estimated: the model's best guess.
     double stamina() const { return M_reported ? M_stamina : M_estimate.stamina.value; }
     // The stamina model's estimate, with its bounds, whether or not the player reports.
@@ -53,11 +61,14 @@ class GlobalPlayerObject {
 
     void updateFrom(const SeenPlayer& seen);
     void setType(int type) { M_type = type; }
-    // What the player said; `reported` false goes back to the estimate.
-    void setReportedState(bool reported, double stamina, double recovery) {
+    // What the player said; `reported` false goes back to the estimate. `recovery_said`
+    // false: the recovery was counted from its stamina reports.
+    void setReportedState(bool reported, double stamina, double recovery,
+                          bool recovery_said = true) {
         M_reported = reported;
         M_stamina = stamina;
         M_recovery = recovery;
+        M_recovery_said = recovery_said;
     }
     void setStaminaEstimate(const StaminaModel::Estimate& estimate) { M_estimate = estimate; }
     void setGoalie(bool goalie) { M_goalie = goalie; }
@@ -79,6 +90,7 @@ class GlobalPlayerObject {
     bool M_red_card = false;
     int M_type = Hetero_Default;
     bool M_reported = false;
+    bool M_recovery_said = true;
     double M_recovery = 1.0;
     double M_stamina = 8000.0;
     StaminaModel::Estimate M_estimate{

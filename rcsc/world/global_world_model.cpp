@@ -754,11 +754,13 @@ void GlobalWorldModel::refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s)
     }
     double recovery =
         std::max(sp.recoverMin(), sp.recoverInit() - s.low_stamina_reports * sp.recoverDec());
+    bool recovery_said = false;
     if (const auto* report = M_audio_memory->latestRecovery(unum); report && fresh(report->time)) {
         reported = true;
+        recovery_said = true;
         recovery = report->value;
     }
-    p.setReportedState(reported, stamina, recovery);
+    p.setReportedState(reported, stamina, recovery, recovery_said);
 }
 
 }  // namespace rcsc

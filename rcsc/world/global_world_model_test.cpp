@@ -322,6 +322,23 @@ TEST_F(WorldTest, TeammatesRecoveryFromWhatTheySay) {
 namespace rcsc {
 namespace {
 
+// Counting a stamina-only player's low reports and the stamina model both give recoveries the
+// player surely does not exceed: the lower of the two holds; a recovery said is exact.
+TEST(GlobalPlayerObjectTest, RecoveryFromWhatIsSaidOrSurelyNotExceeded) {
+    GlobalPlayerObject p(LEFT, 7);
+    StaminaModel::Estimate e;
+    e.known = true;
+    e.recovery = {0.95, 0.9, 0.96};
+    p.setStaminaEstimate(e);
+    EXPECT_EQ(p.recovery(), 0.96);  // nothing said: the model's upper bound
+    p.setReportedState(true, 2000.0, 0.998, false);
+    EXPECT_EQ(p.recovery(), 0.96);  // counted from stamina reports: the lower
+    p.setReportedState(true, 2000.0, 0.94, false);
+    EXPECT_EQ(p.recovery(), 0.94);
+    p.setReportedState(true, 2000.0, 0.998, true);
+    EXPECT_EQ(p.recovery(), 0.998);  // said: as is
+}
+
 TEST_F(WorldTest, NoTypeIsAvailableOnceNormalAndExtraTimeAreOver) {
     ASSERT_TRUE(ServerParam::instance().parse("(server_param (half_time 30)(nr_extra_halfs 0))"));
     see(0);
