@@ -660,8 +660,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // |v|^2 is |w|^2 (1 + rand^2 / 3) on average: each step's variance without bias.
     const double along_var = rand * rand * v * v / (6.0 * (1.0 + rand * rand / 3.0));
     const double noise_sd = std::sqrt(along_var);
-    const double dir =
-        a > 0.0 ? normalizeAngle(directionDeg(step.accel.y, step.accel.x) - step.body_before) : 0.0;
+    // Within -180 .. 180 whatever the view said the body was (any finite number).
+    double dir = a > 0.0 ? directionDeg(step.accel.y, step.accel.x) - step.body_before : 0.0;
+    dir = std::fabs(dir) <= 180.0 ? dir : std::remainder(dir, 360.0);
     // Near a kink of the direction rate (0, 90, 180 degrees) the noise of the direction moves
     // the rate seen one way only: below the truth near a peak (0), above it near a trough (90)
     // (the best guess does better with the rate seen all the same).
@@ -670,7 +671,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double kink = 90.0 * roundHalfAway(dir / 90.0);
     const double from_kink = std::fabs(dir - kink);
     const bool near_kink = from_kink <= reach;
-    const int quarter = static_cast<int>(std::fabs(kink) / 90.0 + 0.5);
+    const int quarter = std::min(2, static_cast<int>(std::fabs(kink) / 90.0 + 0.5));
     const double at_kink = M_rates.at[quarter];
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
     const double rate_seen = dirRate(sp, dir);

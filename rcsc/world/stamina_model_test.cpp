@@ -334,6 +334,29 @@ TEST_F(StaminaModelTest, AnOpponentsCandidateTypesNarrowItsRange) {
     }
 }
 
+// A view's numbers are finite but may be anything: a body of 1e300 degrees is still a
+// direction, and a dash off it is measured as any other.
+TEST_F(StaminaModelTest, HugeNumbersInAViewAreDirectionsLikeAnyOther) {
+    run(5, 100.0, 30.0);
+    // Each twice: the second step starts from it, not turned.
+    for (const double body : {1e300, 1e300, -1e300, -1e300, 3600000.0, 3600000.0}) {
+        player.step(100.0, 30.0);
+        seen = player.seen();
+        seen.body = body;
+        MovementView view;
+        view.cycle = ++cycle;
+        view.mode = GameMode(GameMode::PlayOn, LEFT);
+        view.ball_pos = Vector2D(40.0, -30.0);
+        view.players[0][6] = &seen;
+        model.update(view, types);
+        const StaminaModel::Estimate& e = estimate();
+        EXPECT_LE(e.stamina.lo, e.stamina.hi);
+        EXPECT_GE(e.stamina.lo, 0.0);
+        EXPECT_LE(e.stamina.hi, ServerParam::i().staminaMax());
+    }
+    EXPECT_EQ(model.detail(0, 7).cause, StaminaModel::Cause::Measured);
+}
+
 TEST_F(StaminaModelTest, UnknownPlayersAndNumbersGiveNothing) {
     EXPECT_FALSE(model.estimate(1, 3).known);  // never seen
     EXPECT_FALSE(model.estimate(0, 0).known);
