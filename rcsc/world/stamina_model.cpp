@@ -732,8 +732,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
                                      std::max(t.effort_lo * hard_lo * range.dpr_lo, 1e-9));
     // No dash exceeds max_dash_power: a change of velocity beyond what the effort allows at
     // that power shows the effort is larger.
-    p.effort_least = (a - noise_max) * slowness / (power_max * hard_hi * range.dpr_hi);
-    const double unit_hi = t.effort_hi * rate_hi * range.dpr_hi / slowness;
+    p.effort_least =
+        (a - noise_max) * slowness / std::max(power_max * hard_hi * range.dpr_hi, 1e-9);
+    const double unit_hi = std::max(t.effort_hi * rate_hi * range.dpr_hi / slowness, 1e-9);
     const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
     p.lo = a_central / unit_hi;
     p.hi = a_central / unit_lo;
