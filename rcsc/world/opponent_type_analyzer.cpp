@@ -465,9 +465,8 @@ int OpponentTypeAnalyzer::likelyTypeOf(int unum) const {
 // have been lost: the default type is named only when the movement left it alone, as any
 // identified type.
 bool OpponentTypeAnalyzer::isDefaultConfirmed(const Opponent& opponent) const {
-    return opponent.default_evidence.count() == 1 &&
-           opponent.default_evidence.test(static_cast<std::size_t>(Hetero_Default)) &&
-           isPinnedBeyondMissingTypes(opponent);
+    static constexpr TypeMask kDefaultOnly{1ULL << Hetero_Default};
+    return opponent.default_evidence == kDefaultOnly && isPinnedBeyondMissingTypes(opponent);
 }
 
 void OpponentTypeAnalyzer::update(const Snapshot& snapshot) {
@@ -823,12 +822,14 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
         return;
     }
     const bool flagged = b0.tackling || b0.fouled || b1.tackling || b1.fouled;
-    const bool displacement_step =
-        step.referee_free || (step.refereed && isClearOfRefereeMoves(prev, cur, index));
     const bool decay_step =
         step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
-    const bool clear =
-        !flagged && (displacement_step || decay_step) && isClearOfCollisions(cur, index);
+    // The dearest test, of the referee's reach, last.
+    const bool clear = !flagged && (step.referee_free || step.refereed || decay_step) &&
+                       isClearOfCollisions(cur, index);
+    const bool displacement_clear =
+        clear && (step.referee_free || (step.refereed && isClearOfRefereeMoves(prev, cur, index)));
+    const bool decay_clear = clear && decay_step;
 
     // An opponent without a notice is of the default type, unless the notice was lost: its
     // movement is checked against that type all the same.
@@ -848,11 +849,11 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     };
 
     Interval decay;
-    if (clear && displacement_step) {
+    if (displacement_clear) {
         const TypeMask mask = displacementEvidence(b0, b1, decay);
         take(mask, &decay);
     }
-    if (clear && decay_step) {
+    if (decay_clear) {
         const TypeMask mask = freeDecayEvidence(b0, b1, decay);
         if (mask.any()) {
             if (o.r2_view == M_view_count - 1) {
