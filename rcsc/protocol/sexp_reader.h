@@ -9,7 +9,8 @@
 namespace rcsc {
 
 // Converts a number as the server prints it (C "%g": "-0", "2.1e-05", "-9.15095e-288",
-// "180") with std::from_chars. False for anything else: empty text, trailing characters,
+// "180") to the double std::from_chars gives, bit for bit (most of them without its call).
+// False for anything else: empty text, trailing characters,
 // "inf", "nan", a value out of the double's range. A value too small for a normal double
 // reads as zero with its sign, as the server's own decay would have made it.
 bool parseDouble(std::string_view text, double& value);

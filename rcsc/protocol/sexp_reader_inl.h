@@ -1,15 +1,18 @@
 // The inline part of SExpReader (sexp_reader.h): the helpers a parser calls for nearly every
 // token. Each looks at the next token's first byte and reads only the kind of token it takes,
 // so that each token is scanned once, by the helper that consumes it; a number is converted in
-// place, from_chars reading its digits straight from the text. Not to be included elsewhere.
+// place, straight from the text (a plain decimal by one exact operation, the rest by
+// from_chars). Not to be included elsewhere (but by the reader's tests).
 #ifndef RCSC_PROTOCOL_SEXP_READER_INL_H
 #define RCSC_PROTOCOL_SEXP_READER_INL_H
 
 #include <rcsc/protocol/sexp_reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -96,10 +99,81 @@ RCSC_SEXP_BYTE_LOOP std::size_t closingQuote(std::string_view text, std::size_t 
 // as zero.
 bool isUnderflow(const char* first, const char* last);
 
+inline bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// The powers of ten that a double holds exactly.
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The number at `first` when it is a decimal of the plain kind the server prints ("-12.5",
+// "0.0003", "2.1e-05"): at most 19 digits, which make an integer w of at most 2^53, and a
+// value w 10^k with |k| <= 22. Then w and 10^|k| are exact doubles, and the one
+// multiplication or division rounds to the nearest double: the value from_chars gives, and
+// the same end, since the number is read by the same grammar (digits, a fraction, an
+// exponent only with a digit in it). Null for anything else (".5", "inf", a twentieth digit,
+// "1e-300"): from_chars decides.
+inline const char* convertPlainDecimal(const char* first, const char* last, double& value) {
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    p += negative;
+    const char* const digits = p;
+    // Twenty digits or more may wrap w around (unsigned arithmetic): they go to from_chars.
+    std::uint64_t w = 0;
+    for (; p != last && isDigit(*p); ++p) {
+        w = w * 10 + static_cast<unsigned char>(*p - '0');
+    }
+    std::ptrdiff_t count = p - digits;
+    if (count == 0) {
+        return nullptr;
+    }
+    int scale = 0;  // the power of ten w is multiplied by
+    if (p != last && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != last && isDigit(*p); ++p) {
+            w = w * 10 + static_cast<unsigned char>(*p - '0');
+        }
+        count += p - fraction;
+        scale = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction, 1000));
+    }
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool exp_negative = q != last && *q == '-';
+        q += q != last && (*q == '-' || *q == '+');
+        if (q != last && isDigit(*q)) {
+            int e = 0;
+            for (; q != last && isDigit(*q); ++q) {
+                e = e < 1000 ? e * 10 + (*q - '0') : e;  // beyond 1000 it is out of reach
+            }
+            scale += exp_negative ? -e : e;
+            p = q;
+        }
+    }
+    if (count > 19) {
+        return nullptr;
+    }
+    if (w == 0) {
+        value = negative ? -0.0 : 0.0;
+        return p;
+    }
+    if (w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
+        return nullptr;
+    }
+    const double m = static_cast<double>(w);
+    const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
+    value = negative ? -v : v;
+    return p;
+}
+
 // The number that starts at `first`, as parseDouble() takes it: the end of its text, or null
 // when none starts there. `value` may be written even then. What follows the number is the
 // caller's business.
 inline const char* convertDouble(const char* first, const char* last, double& value) {
+    if (const char* end = convertPlainDecimal(first, last, value)) {
+        return end;
+    }
     const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec == std::errc()) {
         // from_chars takes "inf" and "nan"; the server prints neither. Any other text it

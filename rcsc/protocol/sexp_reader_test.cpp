@@ -1,10 +1,16 @@
 #include <rcsc/protocol/sexp_reader.h>
+#include <rcsc/protocol/sexp_reader_inl.h>
 
 #include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +54,70 @@ TEST(ParseDouble, RejectsEverythingElseAndKeepsTheValue) {
         EXPECT_FALSE(parseDouble(text, v)) << '"' << text << '"';
         EXPECT_EQ(v, 7.0) << text;
     }
+}
+
+// The quick conversion of plain decimals answers only where it gives what from_chars gives,
+// bit for bit and with the same end: over what the server prints (%g of values of every
+// size), other printings, the edges of its reach (2^53, 10^22, the 19th digit) and random
+// strings of number characters.
+TEST(ParseDouble, PlainDecimalsReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "1e22",
+                                      "1e23",
+                                      "-1e-22",
+                                      "1e-23",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.0000000000000000000001",
+                                      "1.",
+                                      "-0",
+                                      "-0.0e-999",
+                                      "00012.5000",
+                                      "1e",
+                                      "1e+",
+                                      "1e-",
+                                      "1e+5",
+                                      "2.5E3",
+                                      "-",
+                                      ".5",
+                                      "1.2.3",
+                                      "12e5x"};
+    std::mt19937_64 rng(14);
+    char buf[64];
+    for (int i = 0; i < 200000; ++i) {
+        const int exponent = static_cast<int>(rng() % 80) - 40;
+        const double v = std::ldexp(static_cast<double>(rng() >> 11), exponent - 53) *
+                         (rng() % 2 != 0 ? -1.0 : 1.0);
+        for (const char* format : {"%g", "%.17g", "%.3f", "%e"}) {
+            std::snprintf(buf, sizeof(buf), format, v);
+            texts.push_back(buf);
+        }
+        std::string random;
+        for (std::size_t n = rng() % 14 + 1; n > 0; --n) {
+            random += "0123456789012345.-+eE"[rng() % 21];
+        }
+        texts.push_back(random);
+    }
+    int quick = 0;
+    for (const std::string& text : texts) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        double value = 0.0;
+        const char* end = sexp_detail::convertPlainDecimal(first, last, value);
+        if (end == nullptr) {
+            continue;
+        }
+        ++quick;
+        double expected = 0.0;
+        const auto [expected_end, ec] =
+            std::from_chars(first, last, expected, std::chars_format::general);
+        ASSERT_EQ(ec, std::errc()) << text;
+        EXPECT_EQ(end, expected_end) << text;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof(value)), 0)
+            << text << ": " << value << " instead of " << expected;
+    }
+    EXPECT_GT(quick, 500000);  // most of them: the test looks at the quick path
 }
 
 TEST(ParseInt, DecimalOnly) {
