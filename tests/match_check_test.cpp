@@ -71,14 +71,23 @@ TEST(ServerLogs, ReadsTheTextLogAndTheCoachsDatagrams) {
                                       "0,14\tRecv Tavoraskel_Coach: (change_player_type 1 0)\n"
                                       "0,65\t(referee kick_off_l)\n"
                                       "3,0\tRecv Tavoraskel_3: (dash 100)(say \"s/ar/a\")(done)\n"
+                                      "14,0\t(referee play_on)\n"
+                                      "109,0\tRecv Tavoraskel_Coach: (change_player_type 9 3)\n"
+                                      "109,0\t(referee corner_kick_r)\n"
+                                      "109,0\tRecv Tavoraskel_Coach: (change_player_type 9 3)\n"
                                       "3,0\tRecv Tavor");
     std::vector<TextLogEntry> entries;
     std::string why;
     ASSERT_TRUE(readTextLog(rcl, entries, why)) << why;
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].stopped, 14);
     EXPECT_EQ(entries[0].sender, "Tavoraskel_Coach");
     EXPECT_EQ(entries[1].message, "(dash 100)(say \"s/ar/a\")(done)");
+    // The play mode when the server read each line, as the referee's lines before it say.
+    EXPECT_FALSE(entries[0].in_play_on);
+    EXPECT_FALSE(entries[1].in_play_on);
+    EXPECT_TRUE(entries[2].in_play_on);
+    EXPECT_FALSE(entries[3].in_play_on);
 
     const std::string ocl = tempPath("coach.ocl");
     {
@@ -170,6 +179,41 @@ TEST(MatchCheck, ASoundMatchHolds) {
     EXPECT_TRUE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
     late.text[0].time = 344;
     EXPECT_FALSE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
+}
+
+// A substitution the server read after play_on resumed is refused, with one warning: the
+// match holds if the coach substitutes the player at the next stoppage. Not if it does not,
+// and a second warning is the coach's own.
+TEST(MatchCheck, ARaceIsSetApart) {
+    MatchLogs logs = soundMatch();
+    const XpmImage logo = twoTileLogo(logs.game.tiles[0]);
+    ShowFrame tired = logs.game.frames[2];  // l9 tired since 290
+    tired.time = 290;
+    logs.game.frames.insert(logs.game.frames.begin() + 2, tired);
+    TextLogEntry raced = logs.text[3];
+    raced.time = 299;
+    raced.in_play_on = true;
+    logs.text.insert(logs.text.begin() + 3, raced);
+    logs.coach_in.insert(logs.coach_in.begin() + 1, "(warning cannot_sub_while_playon)");
+    logs.game.playmodes.emplace_back(300, "kick_in_l");
+    MatchSummary s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
+    ASSERT_EQ(s.substitutions.size(), 2u);
+    EXPECT_TRUE(s.substitutions[0].raced);
+    EXPECT_FALSE(s.substitutions[1].raced);
+    EXPECT_EQ(s.races.size(), 1u);
+    EXPECT_TRUE(s.server_complaints.empty());
+
+    logs.coach_in.push_back("(warning cannot_sub_while_playon)");
+    s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_EQ(s.server_complaints.size(), 1u);
+    EXPECT_FALSE(summaryHolds(s));
+
+    logs.coach_in.pop_back();
+    logs.text.erase(logs.text.begin() + 4);  // never substituted after the race
+    s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_FALSE(s.tired_left.empty()) << formatSummary(s, kOurTeam);
+    EXPECT_FALSE(summaryHolds(s));
 }
 
 // Each planted fault is found, and only it.

@@ -55,8 +55,10 @@ std::string describe(const PlayedMatch& m) {
 }
 
 // What every match must show, however the coach was started: it ended well, the server
-// logged what it asked, it substituted only tired players and left none while it could
-// still substitute, no report was wrong and the last report is right.
+// logged what it asked (a substitution the server read after play_on resumed is refused
+// and asked again), it substituted only tired players and left none while it could still
+// substitute, no report was wrong and the last report is right, and the server answered no
+// command of the coach with a warning or an error but those races.
 void expectSoundCoach(const PlayedMatch& m) {
     const MatchSummary& s = m.summary;
     ASSERT_EQ(s.side, 'l') << describe(m);
@@ -66,9 +68,11 @@ void expectSoundCoach(const PlayedMatch& m) {
         EXPECT_TRUE(c.shown) << "player " << c.unum << " type " << c.type << "\n" << describe(m);
     }
     for (const TypeChange& c : s.substitutions) {
-        EXPECT_TRUE(c.shown && c.tired) << "[" << c.time << "] player " << c.unum << "\n"
-                                        << describe(m);
+        EXPECT_TRUE((c.shown || c.raced) && c.tired)
+            << "[" << c.time << "] player " << c.unum << "\n"
+            << describe(m);
     }
+    EXPECT_TRUE(s.server_complaints.empty()) << describe(m);
     EXPECT_EQ(s.wrong_reports, 0) << describe(m);
     ASSERT_FALSE(s.reports.empty()) << describe(m);
     EXPECT_EQ(s.reports.back().wrong, 0) << describe(m);

@@ -131,6 +131,7 @@ void checkTypeChanges(const MatchLogs& logs, const std::string& team, MatchSumma
             continue;
         }
         change.time = entry.time;
+        change.raced = entry.in_play_on;
         change.shown = typeShown(logs.game, summary.side, change.unum, change.type, entry.time);
         const std::vector<const ShowFrame*> frames = framesAt(logs.game, entry.time);
         if (!frames.empty()) {
@@ -207,23 +208,51 @@ void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& su
         if (summary.coach_start < 0 || stoppage - known_after < summary.coach_start) {
             continue;
         }
-        const long used = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
-                                        [&](const TypeChange& c) { return c.time <= stoppage; });
+        const long used =
+            std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
+                          [&](const TypeChange& c) { return !c.raced && c.time <= stoppage; });
         const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - known_after);
         if (used >= subs_max || frames.empty()) {
             continue;
         }
         for (int unum = 1; unum <= 11; ++unum) {
-            const bool substituted = std::any_of(
-                summary.substitutions.begin(), summary.substitutions.end(),
-                [&](const TypeChange& c) {
-                    return c.unum == unum && c.time >= stoppage - known_after && c.time <= stoppage;
-                });
+            const bool substituted =
+                std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
+                            [&](const TypeChange& c) {
+                                return !c.raced && c.unum == unum &&
+                                       c.time >= stoppage - known_after && c.time <= stoppage;
+                            });
             const bool tired =
                 frames.back()->player(summary.side, unum).recovery < tiredLine(logs.game);
             if (tired && !substituted) {
                 summary.tired_left.push_back(unum);
             }
+        }
+    }
+}
+
+// The server's warnings and errors, each race it explains set apart: a substitution or
+// a report the server read in play_on is refused with exactly one complaint of its kind.
+void checkComplaints(const MatchLogs& logs, const std::string& team, MatchSummary& summary) {
+    long raced_subs = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
+                                    [](const TypeChange& c) { return c.raced; });
+    long raced_reports = 0;
+    for (const TextLogEntry& entry : logs.text) {
+        raced_reports += entry.sender == team + "_Coach" && entry.in_play_on &&
+                         entry.message.rfind("(say (freeform ", 0) == 0;
+    }
+    for (const std::string& datagram : logs.coach_in) {
+        if (datagram.rfind("(warning ", 0) != 0 && datagram.rfind("(error ", 0) != 0) {
+            continue;
+        }
+        long* budget = datagram == "(warning cannot_sub_while_playon)"          ? &raced_subs
+                       : datagram == "(error cannot_say_freeform_while_playon)" ? &raced_reports
+                                                                                : nullptr;
+        if (budget != nullptr && *budget > 0) {
+            --*budget;
+            summary.races.push_back(datagram);
+        } else {
+            summary.server_complaints.push_back(datagram);
         }
     }
 }
@@ -279,18 +308,14 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
     checkTiles(logs, logo, summary);
     checkReports(logs, team, summary);
     checkTiredPlayers(logs, known_after, summary);
-    for (const std::string& datagram : logs.coach_in) {
-        if (datagram.rfind("(warning ", 0) == 0 || datagram.rfind("(error ", 0) == 0) {
-            summary.server_complaints.push_back(datagram);
-        }
-    }
+    checkComplaints(logs, team, summary);
     return summary;
 }
 
 bool summaryHolds(const MatchSummary& s) {
     const auto all_shown = [](const std::vector<TypeChange>& changes) {
         return std::all_of(changes.begin(), changes.end(),
-                           [](const TypeChange& c) { return c.shown; });
+                           [](const TypeChange& c) { return c.shown || c.raced; });
     };
     const bool subs_tired = std::all_of(s.substitutions.begin(), s.substitutions.end(),
                                         [](const TypeChange& c) { return c.tired; });
@@ -316,8 +341,10 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     int wrong_subs = 0;
     for (const TypeChange& c : s.substitutions) {
         out << "substitution [" << c.time << "] player " << c.unum << " to type " << c.type
-            << (c.shown ? "" : " (not in the game log)") << ": true recovery " << c.recovery
-            << (c.tired ? " (tired)" : " (NOT tired)") << "\n";
+            << (c.raced   ? " (refused: the server read it in play_on)"
+                : c.shown ? ""
+                          : " (not in the game log)")
+            << ": true recovery " << c.recovery << (c.tired ? " (tired)" : " (NOT tired)") << "\n";
         wrong_subs += c.tired ? 0 : 1;
     }
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
@@ -337,6 +364,8 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     for (const std::string& complaint : s.server_complaints) {
         out << "  " << complaint << "\n";
     }
+    out << "commands refused by a race (read by the server after play_on resumed): "
+        << s.races.size() << "\n";
     if (s.unreadable_lines > 0) {
         out << "unreadable game log lines: " << s.unreadable_lines << "\n";
     }

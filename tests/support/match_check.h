@@ -36,6 +36,8 @@ struct TypeChange {
     int unum = 0;
     int type = 0;
     bool shown = false;     // the game log shows the player with that type afterwards
+    bool raced = false;     // read by the server in play_on: refused, the race of a stoppage
+                            // that ended while the request was on its way
     double recovery = 1.0;  // the player's true recovery when the coach asked
     bool tired = false;     // recovery below recover_init - 0.002
 };
@@ -66,7 +68,11 @@ struct MatchSummary {
     // last 500 cycles of normal time) and not substituted since, while substitutions were
     // left; once per stoppage.
     std::vector<int> tired_left;
-    std::vector<std::string> server_complaints;  // every (warning ...) and (error ...)
+    // Every (warning ...) and (error ...) the server sent the coach, but those a race
+    // explains: one cannot_sub_while_playon per raced substitution, one
+    // cannot_say_freeform_while_playon per report read in play_on. Those are in `races`.
+    std::vector<std::string> server_complaints;
+    std::vector<std::string> races;
     int unreadable_lines = 0;
 };
 
@@ -78,9 +84,10 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
                         long known_after = kKnownWhenSaid);
 // The coach's built-in logo (src/team_logo.xpm).
 XpmImage builtInLogo();
-// Whether everything the coach did holds up: every type it asked for in the game log,
-// every substitution of a tired player, no tired player left while substitutions remained, the
-// whole logo in the game log pixel for pixel, no wrong report, no warning or error from the server.
+// Whether everything the coach did holds up: every type it asked for in the game log (but
+// for substitutions lost to a race), every substitution of a tired player, no tired player left
+// while substitutions remained, the whole logo in the game log pixel for pixel, no wrong report, no
+// warning or error from the server.
 bool summaryHolds(const MatchSummary& summary);
 // The summary for a person, a few dozen lines, the last one saying whether it holds.
 std::string formatSummary(const MatchSummary& summary, const std::string& team);

@@ -263,9 +263,16 @@ bool readTextLog(const std::string& path, std::vector<TextLogEntry>& entries, st
     }
     entries.clear();
     std::string line;
+    bool play_on = false;
     while (std::getline(in, line)) {
         TextLogEntry entry;
         const std::size_t tab = line.find('\t');
+        const std::string_view referee = "\t(referee ";
+        if (tab != std::string::npos && line.compare(tab, referee.size(), referee) == 0) {
+            play_on = line.compare(tab + referee.size(), 8, "play_on)") == 0;
+            continue;
+        }
+        entry.in_play_on = play_on;
         const std::size_t comma = line.find(',');
         const std::string_view recv = "\tRecv ";
         const std::size_t colon = line.find(": ", tab == std::string::npos ? 0 : tab);

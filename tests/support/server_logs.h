@@ -74,8 +74,11 @@ struct TextLogEntry {
     long stopped = 0;
     std::string sender;  // "Tavoraskel_Coach", "Tavoraskel_3", ...
     std::string message;
+    // The referee's last play mode before the server read it was play_on: a substitution
+    // read then is refused, whatever mode the sender saw when it sent it.
+    bool in_play_on = false;
 };
-// Every Recv line, in order; the referee's lines are left out.
+// Every Recv line, in order; the referee's lines are left out but give `in_play_on`.
 bool readTextLog(const std::string& path, std::vector<TextLogEntry>& entries, std::string& why);
 
 // The datagrams the coach's --offline_logging file holds (DIR/TEAM-coach.ocl), each up
