@@ -48,7 +48,6 @@ int freeformQuota(int max, int extensions) {
 }  // namespace
 
 GlobalWorldModel::GlobalWorldModel() {
-    M_their_known.fill(Hetero_Unknown);
     for (int i = 0; i < MAX_PLAYER; ++i) {
         M_our_players[i] = GlobalPlayerObject(LEFT, i + 1);
         M_their_players[i] = GlobalPlayerObject(RIGHT, i + 1);
@@ -83,17 +82,7 @@ int GlobalWorldModel::theirPlayerTypeId(int unum) const {
     if (!validUnum(unum)) {
         return Hetero_Unknown;
     }
-    if (M_their_known[unum - 1] != Hetero_Unknown) {
-        return M_their_known[unum - 1];
-    }
     return M_analyzer.typeOf(unum);
-}
-
-void GlobalWorldModel::setTheirPlayerTypeId(int unum, int type) {
-    if (validUnum(unum)) {
-        M_their_known[unum - 1] = type;
-        M_their_players[unum - 1].setType(theirPlayerTypeId(unum));
-    }
 }
 
 void GlobalWorldModel::noteConnected() {
@@ -222,8 +211,7 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     static_assert(StaminaModel::kMaxTypes == OpponentTypeAnalyzer::kMaxTypes);
     for (int i = 0; i < MAX_PLAYER; ++i) {
         types[0][i] = M_our_state[i].type;
-        types[1][i] =
-            M_their_known[i] != Hetero_Unknown ? M_their_known[i] : M_analyzer.likelyTypeOf(i + 1);
+        types[1][i] = M_analyzer.likelyTypeOf(i + 1);
         if (types[1][i] == Hetero_Unknown) {
             candidates[i] = M_analyzer.candidatesOf(i + 1);
         }
@@ -442,7 +430,6 @@ void GlobalWorldModel::updateTheirPlayerType(int unum) {
     if (!validUnum(unum)) {
         return;
     }
-    M_their_known[unum - 1] = Hetero_Unknown;
     M_analyzer.handleTypeChanged(unum, M_time);
     M_stamina.refreshPlayer(1, unum, Hetero_Unknown);
     M_their_players[unum - 1].setType(theirPlayerTypeId(unum));

@@ -86,9 +86,6 @@ class GlobalWorldModel {
     void updateOurPlayerType(int unum, int type);
     // "(change_player_type U)": opponent U has a new, unknown type.
     void updateTheirPlayerType(int unum);
-    // Opponent U's type as known from elsewhere than the view (a trainer's word, a replay's
-    // truth); the next change notice for U forgets it.
-    void setTheirPlayerTypeId(int unum, int type);
     // "(change_player_type l|r U goalie)": U is now its team's goalie.
     void updateGoalie(SideID side, int unum);
     // Our change request, sent now (one the server refuses by its form keeps its place in
@@ -262,7 +259,6 @@ class GlobalWorldModel {
     std::deque<PendingChange> M_pending;
     std::vector<Refusal> M_refused;  // settled, not taken yet
     int M_our_substitute_count = 0;
-    std::array<int, MAX_PLAYER> M_their_known;  // Hetero_Unknown: nothing known but the view
     int M_their_substitute_count = 0;
     OpponentTypeAnalyzer M_analyzer;
     StaminaModel M_stamina;

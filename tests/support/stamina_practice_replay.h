@@ -13,8 +13,9 @@
 namespace testsupport {
 
 // A match of 2 x 2000 cycles (as the real captures) with `seed`, a watching coach on the left;
-// with `truth_types` the opponents' types are set from the server at the first view and at
-// every change notice, else they are what the coach's analyzer identifies.
+// with `truth_types` the opponents are followed with their types as the server has them at the
+// first view and at every change notice (TrueTypeStamina), else with those the coach's analyzer
+// identifies.
 inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
                                           const StaminaTrace* trace = nullptr) {
     CaptureScore score;
@@ -38,9 +39,9 @@ inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
             link.send(m);
         }
     };
+    TrueTypeStamina true_types;
     const auto set_type = [&](int unum) {
-        coach.coach().mutableWorldModel().setTheirPlayerTypeId(
-            unum, server.match().player(rcsc::RIGHT, unum).type);
+        true_types.setType(unum, server.match().player(rcsc::RIGHT, unum).type);
     };
     forward();
     link.send("(eye on)");  // the coach's connection sends it, not its reading of messages
@@ -58,7 +59,9 @@ inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
                 }
                 types_set = true;
             }
+            const long views = coach.coach().world().seeGlobalCount();
             coach.feed(msg);
+            true_types.follow(coach.coach().world(), msg, views);
             int notice = 0;
             if (truth_types && opponentNotice(msg, notice)) {
                 set_type(notice);
@@ -78,7 +81,12 @@ inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
                     t.recovery = t.recovery_before = p.recovery;
                     t.effort = t.effort_before = p.effort;
                     t.stamina_tolerance = 1e-6;
-                    scorer.take(world, team, team == 0 ? 'l' : 'r', u, world.time().cycle(), t);
+                    const bool truth = truth_types && team == 1;
+                    const int type = team == 0 ? world.ourPlayerTypeId(u)
+                                     : truth   ? true_types.type(u)
+                                               : world.theirPlayerTypeId(u);
+                    scorer.take(world, truth ? true_types.model() : world.staminaModel(), type,
+                                team, team == 0 ? 'l' : 'r', u, world.time().cycle(), t);
                 }
             }
         }

@@ -4,7 +4,10 @@
 #define TESTS_SUPPORT_STAMINA_REPLAY_H
 
 #include <rcsc/agent/coach_agent.h>
+#include <rcsc/common/game_mode.h>
 #include <rcsc/param/server_param.h>
+#include <rcsc/protocol/see_global.h>
+#include <rcsc/world/movement_step.h>
 #include <rcsc/world/stamina_model.h>
 
 #include "tests/support/fixtures.h"
@@ -49,6 +52,88 @@ class WatchingCoach : public rcsc::CoachAgent {
 
   protected:
     void actionImpl() override {}
+};
+
+// The opponents' stamina followed with their true types: a stamina model of the replay's own,
+// fed what the coach's world model feeds its own (every view it takes, the opponents' change
+// notices, the kick-offs of the normal halves, the start of extra time), with the truth's types
+// where the world model has those its analyzer identified. The model follows each team on its
+// own, so only the opponents are read from it (the world model's figures of our players do not
+// depend on the opponents' types).
+class TrueTypeStamina {
+  public:
+    TrueTypeStamina() {
+        for (auto& team : M_types) {
+            team.fill(rcsc::Hetero_Unknown);
+        }
+    }
+
+    // Opponent `unum` is of type `type` from now on.
+    void setType(int unum, int type) { M_types[1][unum - 1] = type; }
+    int type(int unum) const { return M_types[1][unum - 1]; }
+    const rcsc::StaminaModel& model() const { return M_model; }
+
+    // What the coach's world model made of `msg`, given its count of views before it took it.
+    void follow(const rcsc::GlobalWorldModel& world, const std::string& msg, long views_before) {
+        int unum = 0;
+        long cycle = 0;
+        char what[64];
+        if (opponentNotice(msg, unum)) {
+            M_model.refreshPlayer(1, unum, rcsc::Hetero_Unknown);
+        } else if (world.seeGlobalCount() > views_before) {
+            takeView(world, msg);
+        } else if (std::sscanf(msg.c_str(), "(hear %ld referee %63[^ )])", &cycle, what) == 2) {
+            takeReferee(cycle, what);
+        }
+    }
+
+  private:
+    // The view as the world model gives it: the first copy of each player of the two teams.
+    void takeView(const rcsc::GlobalWorldModel& world, const std::string& msg) {
+        rcsc::SeeGlobalMessage seen;
+        if (!rcsc::parseSeeGlobal(msg, seen)) {
+            return;
+        }
+        rcsc::MovementView view;
+        view.cycle = world.time().cycle();
+        view.mode = world.gameMode();
+        view.ball_pos = seen.ball_pos;
+        view.our_side = world.ourSide();
+        for (std::size_t i = 0; i < seen.player_count; ++i) {
+            const rcsc::SeenPlayer& p = seen.players[i];
+            const int team = p.team == world.ourTeamName()     ? 0
+                             : p.team == world.theirTeamName() ? 1
+                                                               : -1;
+            if (team >= 0 && view.players[team][p.unum - 1] == nullptr) {
+                view.players[team][p.unum - 1] = &p;
+            }
+        }
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            M_types[0][u - 1] = world.ourPlayerTypeId(u);
+        }
+        M_model.setOurSide(world.ourSide());
+        M_model.update(view, M_types);
+    }
+
+    void takeReferee(long cycle, const char* what) {
+        rcsc::GameMode mode;
+        if (mode.update(what) != rcsc::GameMode::Event::ModeChange) {
+            return;
+        }
+        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
+        const long half = sp.actualHalfTime();
+        if (mode.type() == rcsc::GameMode::BeforeKickOff && half > 0 && cycle > 0 &&
+            cycle == half * static_cast<long>(sp.nrNormalHalfs())) {
+            M_model.refreshCapacities();
+        }
+        if (mode.type() == rcsc::GameMode::KickOff_ &&
+            (cycle == 0 || (half > 0 && cycle % half == 0 && cycle / half < sp.nrNormalHalfs()))) {
+            M_model.refreshAll();
+        }
+    }
+
+    rcsc::StaminaModel M_model;
+    rcsc::StaminaModel::TypeIds M_types;
 };
 
 inline const char* causeName(int i) {
@@ -208,17 +293,16 @@ class StaminaScorer {
         M_score.teams[1].label = "theirs";
     }
 
-    // Player (team, unum) of `side` in the view of `cycle`.
-    void take(const rcsc::GlobalWorldModel& world, int team, char side, int u, long cycle,
-              const PlayerTruth& t) {
-        const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
+    // Player (team, unum) of `side` in the view of `cycle`, as `model` follows it with `type`.
+    void take(const rcsc::GlobalWorldModel& world, const rcsc::StaminaModel& model, int type,
+              int team, char side, int u, long cycle, const PlayerTruth& t) {
+        const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
         if (!e.known) {
             return;
         }
         const rcsc::ServerParam& sp = rcsc::ServerParam::i();
         const double line = sp.recoverInit() - sp.recoverDec() - 1e-9;
         TeamScore& ts = M_score.teams[team];
-        const int type = team == 0 ? world.ourPlayerTypeId(u) : world.theirPlayerTypeId(u);
         if (type >= 0) {
             const double err = std::fabs(e.stamina.value - t.stamina) / sp.staminaMax();
             ts.stamina_errors.push_back(err);
@@ -250,7 +334,7 @@ class StaminaScorer {
         }
         if (M_trace != nullptr && M_trace->side == side && M_trace->unum == u &&
             cycle >= M_trace->from && cycle <= M_trace->to) {
-            printTrace(world, team, u, cycle, t);
+            printTrace(world, model, team, u, cycle, t);
         }
         if (t.recovery_before >= line) {
             const double guess_drops = (sp.recoverInit() - e.recovery.value) / sp.recoverDec();
@@ -265,7 +349,7 @@ class StaminaScorer {
             ts.first_false_tired = where;
         }
         TiredSpell& s = spellOf(ts, team, side, u, cycle, t.type);
-        noteWhy(world, ts, team, u, t.stamina, where);
+        noteWhy(world, model, ts, team, u, t.stamina, where);
         if (truly_tired && s.truth < 0) {
             const Why& w = M_why[team][u - 1];
             s.truth = cycle;
@@ -325,9 +409,8 @@ class StaminaScorer {
         return ts.spells[index];
     }
 
-    void noteWhy(const rcsc::GlobalWorldModel& world, TeamScore& ts, int team, int u,
-                 double true_stamina, const char* where) {
-        const rcsc::StaminaModel& model = world.staminaModel();
+    void noteWhy(const rcsc::GlobalWorldModel& world, const rcsc::StaminaModel& model,
+                 TeamScore& ts, int team, int u, double true_stamina, const char* where) {
         const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
         const rcsc::StaminaModel::Detail d = model.detail(team, u);
         if (d.sd_hi > 1.0 && (true_stamina - d.central_hi) / d.sd_hi > ts.max_z_hi) {
@@ -371,11 +454,11 @@ class StaminaScorer {
         w.margin = margin;
     }
 
-    void printTrace(const rcsc::GlobalWorldModel& world, int team, int u, long cycle,
-                    const PlayerTruth& t) const {
-        const rcsc::StaminaModel::Estimate& e = world.staminaModel().estimate(team, u);
-        const rcsc::MovementStep& st = world.staminaModel().lastStep(team, u);
-        const rcsc::StaminaModel::Detail d = world.staminaModel().detail(team, u);
+    void printTrace(const rcsc::GlobalWorldModel& world, const rcsc::StaminaModel& model, int team,
+                    int u, long cycle, const PlayerTruth& t) const {
+        const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
+        const rcsc::MovementStep& st = model.lastStep(team, u);
+        const rcsc::StaminaModel::Detail d = model.detail(team, u);
         char out[320];
         std::snprintf(out, sizeof(out),
                       "%5ld %-14s %-8s%s%s flips %d a %.4f body %+.0f | stamina %7.1f "
@@ -405,9 +488,9 @@ class StaminaScorer {
 };
 
 // Replays capture `stem` (tests/fixtures/STEM.coach.jsonl.gz, truth STEM.truth.json.gz) into a
-// watching coach; with `truth_types` the opponents' types are set from the truth before every
-// view, else they are what the coach's analyzer identifies (players of unknown type are left
-// out of the stamina errors then). The views after kick-off for which `twice` (given the
+// watching coach; with `truth_types` the opponents are followed with the truth's types
+// (TrueTypeStamina), else with those the coach's analyzer identifies (players of unknown type
+// are left out of the stamina errors then). The views after kick-off for which `twice` (given the
 // view's index) is true come twice, as the network may deliver them.
 inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                                   const StaminaTrace* trace = nullptr,
@@ -486,6 +569,12 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     char our_side = 'l';
     std::map<long, long> seen_of;
     StaminaScorer scorer(score, trace);
+    TrueTypeStamina true_types;
+    const auto feed = [&](const std::string& msg) {
+        const long views = coach.coach().world().seeGlobalCount();
+        coach.feed(msg);
+        true_types.follow(coach.coach().world(), msg, views);
+    };
 
     // What the recording coach asked for, as the coach's own requests. It sometimes asked on
     // hearing the referee, before the view of that step: the server applied them after it.
@@ -518,21 +607,20 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
             for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
                 const auto it = players.find(std::string(1, their_side) + std::to_string(u));
                 if (it != players.end()) {
-                    coach.coach().mutableWorldModel().setTheirPlayerTypeId(
-                        u, static_cast<int>(it->second.type.at(1)));
+                    true_types.setType(u, static_cast<int>(it->second.type.at(1)));
                 }
             }
             types_set = true;
         }
-        coach.feed(r.msg);
+        feed(r.msg);
         if (view && twice && r.t > 0 && twice(view_index++)) {
-            coach.feed(r.msg);
+            feed(r.msg);
         }
         if (notice) {
             const auto it = players.find(std::string(1, their_side) + std::to_string(notice_unum));
             if (it != players.end()) {
-                coach.coach().mutableWorldModel().setTheirPlayerTypeId(
-                    notice_unum, static_cast<int>(it->second.type.after(std::max(1L, r.t))));
+                true_types.setType(notice_unum,
+                                   static_cast<int>(it->second.type.after(std::max(1L, r.t))));
             }
         }
         if (!view) {
@@ -573,7 +661,12 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                 // The game log prints stamina to 6 significant digits, the truth file rounds
                 // that to 0.1 (half to even): off by up to 0.055.
                 pt.stamina_tolerance = 0.06;
-                scorer.take(world, team, side, u, r.t, pt);
+                const bool truth = truth_types && team == 1;
+                const int type = team == 0 ? world.ourPlayerTypeId(u)
+                                 : truth   ? true_types.type(u)
+                                           : world.theirPlayerTypeId(u);
+                scorer.take(world, truth ? true_types.model() : world.staminaModel(), type, team,
+                            side, u, r.t, pt);
             }
         }
     }
