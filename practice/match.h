@@ -172,7 +172,6 @@ class Match {
     long modeAge() const { return M_mode_steps; }
     // The side that touched the ball last (NEUTRAL before any touch).
     rcsc::SideID lastToucher() const { return M_last_toucher; }
-    long freeformsAccepted() const { return M_freeforms_accepted; }
     int subsMax() const { return M_c.subs_max; }
 
     const SimBall& ball() const { return M_ball; }

@@ -104,8 +104,6 @@ class PracticeServer {
     const Match& match() const { return *M_match; }
     Match& match() { return *M_match; }
     const PlayerTypeTable& types() const { return *M_types; }
-    const ParamTable& serverParams() const { return M_server_params; }
-    const ParamTable& playerParams() const { return M_player_params; }
     const OpponentCoach& opponentCoach() const { return M_opponent_coach; }
     const PracticeConfig& config() const { return M_config; }
 
@@ -121,9 +119,6 @@ class PracticeServer {
         std::vector<int> types;  // opponent types 1..11 as the coach reported them
         std::vector<int> truth;  // and as they were then
     };
-    const std::vector<TypeRecord>& coachTypeChanges() const { return M_coach_changes; }
-    const std::vector<Report>& typeReports() const { return M_reports; }
-    int tilesAccepted() const { return static_cast<int>(M_tiles.size()); }
     std::string summary() const;
 
   private:

@@ -19,6 +19,9 @@ namespace rcsc {
 
 namespace {
 
+// The client loop's wait per turn, in milliseconds.
+constexpr int kIntervalMSec = 10;
+
 // The self-pipe of interrupt(): written by a signal handler, watched by every wait.
 std::atomic<int> g_wake_read{-1};
 std::atomic<int> g_wake_write{-1};
@@ -280,7 +283,7 @@ void BasicClient::run(SoccerAgent* agent) {
     int timeout_count = 0;
     int waited_msec = 0;
     while (M_server_alive) {
-        const int rc = waitMessage(M_interval_msec);
+        const int rc = waitMessage(kIntervalMSec);
         if (rc < 0) {
             // Interrupted, or waiting itself failed: going round again would only fail again
             // at once, for ever.
@@ -293,7 +296,7 @@ void BasicClient::run(SoccerAgent* agent) {
             agent->handleMessage();
         } else {
             ++timeout_count;
-            waited_msec += M_interval_msec;
+            waited_msec += kIntervalMSec;
             agent->handleTimeout(timeout_count, waited_msec);
         }
     }

@@ -87,9 +87,6 @@ class BasicClient {
     void setServerAlive(bool alive) { M_server_alive = alive; }
     bool isServerAlive() const { return M_server_alive; }
 
-    // The loop's wait per turn, in milliseconds.
-    void setIntervalMSec(int ms) { M_interval_msec = ms; }
-
     const std::string& lastError() const { return M_last_error; }
 
   private:
@@ -106,7 +103,6 @@ class BasicClient {
     std::uint64_t M_foreign_count = 0;
     bool M_server_alive = true;
     bool M_failed = false;
-    int M_interval_msec = 10;
     std::vector<std::string> M_sent;
     std::string M_last_error;
 };

@@ -13,13 +13,6 @@ void GlobalPlayerObject::updateFrom(const SeenPlayer& seen) {
     M_vel = seen.vel;
     M_body = seen.body;
     M_neck = seen.neck;
-    M_pointing = seen.pointing;
-    M_point_dir = seen.point_dir;
-    M_kicking = seen.kicking;
-    M_tackling = seen.tackling;
-    M_fouled = seen.fouled;
-    M_yellow_card = seen.yellow_card;
-    M_red_card = seen.red_card;
 }
 
 }  // namespace rcsc

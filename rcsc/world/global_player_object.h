@@ -28,14 +28,6 @@ class GlobalPlayerObject {
     const Vector2D& vel() const { return M_vel; }
     double body() const { return M_body; }
     double neck() const { return M_neck; }
-    bool isPointing() const { return M_pointing; }
-    double pointDir() const { return M_point_dir; }
-
-    bool isKicking() const { return M_kicking; }
-    bool isTackling() const { return M_tackling; }
-    bool isFouled() const { return M_fouled; }
-    bool hasYellowCard() const { return M_yellow_card; }
-    bool hasRedCard() const { return M_red_card; }
 
     // The player type id; Hetero_Unknown for an opponent not identified yet.
     int type() const { return M_type; }
@@ -81,13 +73,6 @@ class GlobalPlayerObject {
     Vector2D M_vel;
     double M_body = 0.0;
     double M_neck = 0.0;
-    bool M_pointing = false;
-    double M_point_dir = 0.0;
-    bool M_kicking = false;
-    bool M_tackling = false;
-    bool M_fouled = false;
-    bool M_yellow_card = false;
-    bool M_red_card = false;
     int M_type = Hetero_Default;
     bool M_reported = false;
     bool M_recovery_said = true;

@@ -136,8 +136,6 @@ class GlobalWorldModel {
     // Views taken in so far.
     long seeGlobalCount() const { return M_see_global_count; }
 
-    const Vector2D& ballPos() const { return M_ball_pos; }
-
     // The players of the last view, in uniform-number order.
     const std::vector<const GlobalPlayerObject*>& teammates() const { return M_teammates; }
     const std::vector<const GlobalPlayerObject*>& opponents() const { return M_opponents; }
