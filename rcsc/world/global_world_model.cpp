@@ -98,6 +98,24 @@ void GlobalWorldModel::notePlayerParam() {
 }
 
 bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
+    if (!isViewToTake(view)) {
+        return false;
+    }
+    settleRefusals();
+    advanceClock(view);
+    followClock();
+    OpponentTypeAnalyzer::Snapshot snapshot;
+    takePlayers(view, snapshot);
+    updatePlayerStates();
+    M_analyzer.update(snapshot);
+    for (int i = 0; i < MAX_PLAYER; ++i) {
+        M_their_players[i].setType(theirPlayerTypeId(i + 1));
+    }
+    updateStaminaModel(snapshot);
+    return true;
+}
+
+bool GlobalWorldModel::isViewToTake(const SeeGlobalMessage& view) const {
     if (M_seen_view && view.time < M_time.cycle()) {
         dlog.addText(Logger::WORLD, "world: dropped a see_global of cycle %ld, older than %ld",
                      view.time, M_time.cycle());
@@ -108,7 +126,10 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
                      view.time);
         return false;
     }
-    settleRefusals();
+    return true;
+}
+
+void GlobalWorldModel::advanceClock(const SeeGlobalMessage& view) {
     const bool same_cycle = M_seen_view && view.time == M_time.cycle();
     if (same_cycle) {
         M_time.assign(view.time, M_time.stopped() + 1);
@@ -120,7 +141,9 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
     M_view_mode_known = M_mode_known;
     M_seen_view = true;
     ++M_see_global_count;
+}
 
+void GlobalWorldModel::followClock() {
     const ServerParam& sp = ServerParam::i();
     if (!M_kicked_off && M_time.cycle() > 0) {
         // We joined after the first kick-off, or missed its announcement.
@@ -140,13 +163,15 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
     for (PendingChange& c : M_pending) {
         ++c.views;
     }
+}
 
+void GlobalWorldModel::takePlayers(const SeeGlobalMessage& view,
+                                   OpponentTypeAnalyzer::Snapshot& snapshot) {
     M_ball_pos = view.ball_pos;
     M_ball_vel = view.ball_vel;
     M_our_present.fill(false);
     M_their_present.fill(false);
 
-    OpponentTypeAnalyzer::Snapshot snapshot;
     snapshot.time = M_time;
     snapshot.opponent_side = theirSide();
     snapshot.mode = M_game_mode;
@@ -187,14 +212,6 @@ bool GlobalWorldModel::updateSeeGlobal(const SeeGlobalMessage& view) {
             M_opponents.push_back(&M_their_players[i]);
         }
     }
-
-    updatePlayerStates();
-    M_analyzer.update(snapshot);
-    for (int i = 0; i < MAX_PLAYER; ++i) {
-        M_their_players[i].setType(theirPlayerTypeId(i + 1));
-    }
-    updateStaminaModel(snapshot);
-    return true;
 }
 
 void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot) {

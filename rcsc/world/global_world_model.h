@@ -198,6 +198,14 @@ class GlobalWorldModel {
         std::string reply;
     };
 
+    // The steps of a view: whether it is news (not older than the clock, not a copy of the
+    // last view); the clock and the mode it shows; what the clock's new reading settles (the
+    // first kick-off, the freeform quota, the unanswered requests' ages); the ball and the
+    // players, and the analyzer's snapshot of them.
+    bool isViewToTake(const SeeGlobalMessage& view) const;
+    void advanceClock(const SeeGlobalMessage& view);
+    void followClock();
+    void takePlayers(const SeeGlobalMessage& view, OpponentTypeAnalyzer::Snapshot& snapshot);
     void handleFirstKickOff();
     void updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& snapshot);
     void resetPlayerState(int unum);

@@ -165,6 +165,40 @@ void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
     }
 }
 
+// The velocity the step gave the player before its decay, and the change it made.
+void takeVelocity(MovementStep& step, const Vector2D& velocity, const SeenPlayer& p0) {
+    step.velocity = velocity;
+    step.accel = velocity - p0.vel;
+}
+
+// A step that the player's velocity alone does not explain: touching another object, or
+// moved while the referee may have moved it (keeping its velocity: the kick-off's halves) or
+// in a tangle of collisions that ends apart; a goal post turns the velocity instead.
+void analyzeDisturbedStep(MovementStep& step, const MovementView& prev, const MovementView& cur,
+                          const SeenPlayer& p0, const SeenPlayer& p1, const MovementParams& params,
+                          double decay) {
+    if (isNearGoalPost(p0.pos) || isNearGoalPost(p1.pos)) {
+        step.kind = MovementStep::Kind::Moved;
+        takeVelocity(step, p1.vel * (1.0 / decay), p0);
+        return;
+    }
+    const bool touching = isTouchingAnything(cur, p1, params);
+    const bool play_on =
+        prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
+    if (touching && play_on) {
+        // One round of collisions, and nobody else moved it.
+        step.kind = MovementStep::Kind::Collided;
+        findFlips(step, p0, p1, params, 1, 1);
+    } else {
+        step.kind = touching ? MovementStep::Kind::Collided : MovementStep::Kind::Moved;
+        findFlips(step, p0, p1, params, 0, play_on ? 1 : MovementStep::kMaxFlips);
+    }
+    if (step.flip_fits == 0) {
+        step.kind = MovementStep::Kind::Moved;
+        takeVelocity(step, p1.vel * (1.0 / decay), p0);
+    }
+}
+
 }  // namespace
 
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
@@ -227,35 +261,10 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     if (length(miss) <= spread * length(disp) + printing) {
         step.kind = MovementStep::Kind::Free;
         // The velocity is read more precisely than the displacement when the decay is known.
-        step.velocity = spread > 0.0 ? disp : p1->vel * (1.0 / decay);
-        step.accel = step.velocity - p0->vel;
+        takeVelocity(step, spread > 0.0 ? disp : p1->vel * (1.0 / decay), *p0);
         return step;
     }
-    // Touching another object, or moved while the referee may have moved it (keeping its
-    // velocity: the kick-off's halves) or in a tangle of collisions that ends apart; a goal
-    // post turns the velocity instead.
-    if (isNearGoalPost(p0->pos) || isNearGoalPost(p1->pos)) {
-        step.kind = MovementStep::Kind::Moved;
-        step.velocity = p1->vel * (1.0 / decay);
-        step.accel = step.velocity - p0->vel;
-        return step;
-    }
-    const bool touching = isTouchingAnything(cur, *p1, params);
-    const bool play_on =
-        prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
-    if (touching && play_on) {
-        // One round of collisions, and nobody else moved it.
-        step.kind = MovementStep::Kind::Collided;
-        findFlips(step, *p0, *p1, params, 1, 1);
-    } else {
-        step.kind = touching ? MovementStep::Kind::Collided : MovementStep::Kind::Moved;
-        findFlips(step, *p0, *p1, params, 0, play_on ? 1 : MovementStep::kMaxFlips);
-    }
-    if (step.flip_fits == 0) {
-        step.kind = MovementStep::Kind::Moved;
-        step.velocity = p1->vel * (1.0 / decay);
-        step.accel = step.velocity - p0->vel;
-    }
+    analyzeDisturbedStep(step, prev, cur, *p0, *p1, params, decay);
     return step;
 }
 
