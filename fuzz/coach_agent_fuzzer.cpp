@@ -7,8 +7,8 @@
 // the input gives them: views, referee and player says of both teams, change_player_type notices,
 // replies, parameter lists, anything. The first byte B chooses the capture (B % 3), so the coach
 // plays on the left and on the right, under protocol 19 and 13, and the logo (B / 3 % 2): the
-// built-in one, or a small file of four tiles, which makes the session's start-up some twenty times
-// cheaper.
+// built-in one (the coach cuts it into tiles once per process), or a small file of four tiles,
+// which each session reads.
 //
 // Nothing is checked but that the coach survives: no crash, no sanitizer report, no hang.
 #include "Tavoraskel_coach.h"

@@ -137,23 +137,36 @@ void readViews(std::string_view text) {
     }
 }
 
+// Whether an earlier input left a table other than its defaults. Only a list that reads
+// changes a table: then the next input starts with setDefaults(), any other goes without.
+bool S_server_param_changed = true;
+bool S_player_param_changed = true;
+
 void readParams(std::string_view text) {
     // The tables are process-wide: each input starts from the defaults.
     rcsc::ServerParam& sp = rcsc::ServerParam::instance();
-    sp.setDefaults();
+    if (S_server_param_changed) {
+        sp.setDefaults();
+    }
     const bool server_list = sp.parse(text);
+    S_server_param_changed = server_list;
     (void)sp.actualHalfTime();
     (void)sp.actualExtraHalfTime();
     (void)sp.valueText("half_time");
 
     rcsc::PlayerParam& pp = rcsc::PlayerParam::instance();
-    pp.setDefaults();
+    if (S_player_param_changed) {
+        pp.setDefaults();
+    }
     const bool player_list = pp.parse(text);
+    S_player_param_changed = player_list;
     (void)pp.valueText("player_types");
 
     // A type is built from the server parameters just read: hostile ones included.
     rcsc::PlayerType type;
     const bool type_list = type.parse(text);
+    rcsc::PlayerTypeSet& types = rcsc::PlayerTypeSet::instance();
+    types.clear();
     if (type_list) {
         check(type.id() >= 0, "a negative type id");
         check(type.cyclesToReachMaxSpeed() >= 1 &&
@@ -162,29 +175,32 @@ void readParams(std::string_view text) {
         (void)type.getDashPowerToKeepMaxSpeed(type.effortMax());
         (void)type.getOneStepStaminaComsumption();
         (void)type.valueText("player_decay");
+        // The set reads a type as the type does (a text that is no type it does not read
+        // either, so that one is not tried again).
+        check(types.parse(text) && types.get(type.id()) != nullptr,
+              "player_type: the set did not take a type");
     }
-    rcsc::PlayerTypeSet& types = rcsc::PlayerTypeSet::instance();
-    types.clear();
-    types.parse(text);
 
-    // The tables are singletons: each reads back into itself, its text kept aside. A type
-    // reads back into a fresh one. Only a table the input changed says anything new.
+    // The tables are singletons: each reads back into itself, its text kept aside. Every
+    // entry of a printed table must read whole (a value that did not fit, or a name the
+    // table does not know, would leave an entry as it was), and the table then prints the
+    // same text again. A type reads back into a fresh one. Only a table the input changed
+    // says anything new.
+    bool whole = false;
     if (server_list) {
         const std::string printed = sp.formatList();
-        sp.setDefaults();
-        check(sp.parse(printed) && sp.formatList() == printed,
+        check(sp.parse(printed, &whole) && whole && sp.formatList() == printed,
               "server_param: a printed table reads back different");
     }
     if (player_list) {
         const std::string printed = pp.formatList();
-        pp.setDefaults();
-        check(pp.parse(printed) && pp.formatList() == printed,
+        check(pp.parse(printed, &whole) && whole && pp.formatList() == printed,
               "player_param: a printed table reads back different");
     }
     if (type_list) {
         const std::string printed = type.formatList();
         rcsc::PlayerType fresh;
-        check(fresh.parse(printed) && fresh.formatList() == printed,
+        check(fresh.parse(printed, &whole) && whole && fresh.formatList() == printed,
               "player_type: a printed table reads back different");
     }
 }

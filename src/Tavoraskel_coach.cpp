@@ -97,7 +97,14 @@ bool SampleCoach::initImpl(rcsc::CmdLineParser& cmd_parser) {
     if (!config().teamGraphicFile().empty()) {
         M_team_graphic.readXpmFile(config().teamGraphicFile().c_str());
     } else {
-        M_team_graphic.createXpmTiles(team_logo_xpm);
+        // The built-in logo is the same for every coach of the process: cut into tiles once.
+        // The tiles are shared, never changed.
+        static const rcsc::TeamGraphic S_built_in = [] {
+            rcsc::TeamGraphic logo;
+            logo.createXpmTiles(team_logo_xpm);
+            return logo;
+        }();
+        M_team_graphic = S_built_in;
         std::cout << M_team_graphic.height() << " - " << M_team_graphic.width() << std::endl;
     }
 
