@@ -25,20 +25,10 @@ struct SeeGlobalMessage;
 
 // The coach's world model: the clock, the play mode and score, both teams' players and the
 // ball from the global view, the player types of both teams, the substitutions, and what the
-// server will accept now (player types, freeform messages).
-//
-// The agent feeds it the server's messages, already parsed, in the order they arrive. Where
-// the coach's decisions depend on the server's rules the model follows them exactly:
-// - the clock: the cycle of the last see_global, and the stopped count, which grows while
-//   successive see_globals carry the same cycle and restarts when it moves (a look reply does
-//   not count); a see_global older than the current cycle (a reordered datagram) is dropped;
-// - the play mode from the referee, and what is known of it besides (gameModeKnown());
-// - player type changes: before the first kick-off (cycle 0) a change is free and limited only
-//   by pt_max on the field; from the first kick-off on each change counts as a substitution
-//   and uses its type up for the match (pt_max times); the server's automatic typing at the
-//   first kick-off types every player;
-// - freeform messages: always outside play_on; in play_on only in the windows after
-//   freeform_wait_period cycles; within the match's quota, which grows once per normal time.
+// server will accept now (player types, freeform messages). The agent feeds it the server's
+// messages, already parsed, in the order they arrive; where the coach's decisions depend on
+// the server's rules (the clock, the play mode, player type changes, freeform messages) the
+// model follows them exactly, as each reader below says.
 //
 // Our own change requests are applied at once (notePlayerTypeRequest()) so that the next
 // decision in the same cycle sees them, confirmed by the server's notice or reply, undone
@@ -119,6 +109,9 @@ class GlobalWorldModel {
 
     // ---- what the coach reads ----
 
+    // The cycle of the last see_global, and the stopped count, which grows while successive
+    // see_globals carry the same cycle and restarts when it moves (a look reply does not
+    // count; a see_global older than the current cycle, a reordered datagram, is dropped).
     const GameTime& time() const { return M_time; }
     // The play mode as last announced (or told by a reply); before_kick_off before any.
     const GameMode& gameMode() const { return M_game_mode; }
@@ -150,18 +143,23 @@ class GlobalWorldModel {
     // kick-off), then Hetero_Unknown until the movement analysis identifies it.
     int theirPlayerTypeId(int unum) const;
 
-    // The type ids the server would accept now for one of our players (its rules on types
-    // used up and on the number of players of a type on the field, what its refusals told,
-    // and none from the end of normal and extra time on), ascending. The limit on
-    // substitutions is not applied here: see ourSubstituteCount(); nor the rule against
-    // changes in play_on, except that none is offered after the first kick-off while the
-    // play mode is unknown and the clock gives no sign of a stoppage.
+    // The type ids the server would accept now for one of our players, ascending: before the
+    // first kick-off (cycle 0) a change is free and limited only by pt_max on the field; from
+    // the first kick-off on each change counts as a substitution and uses its type up for the
+    // match (pt_max times; the server's automatic typing at the first kick-off types every
+    // player); what its refusals told counts, and none is offered from the end of normal and
+    // extra time on. The limit on substitutions is not applied here: see
+    // ourSubstituteCount(); nor the rule against changes in play_on, except that none is
+    // offered after the first kick-off while the play mode is unknown and the clock gives no
+    // sign of a stoppage.
     std::vector<int> availablePlayerTypeId() const;
     int ourSubstituteCount() const { return M_our_substitute_count; }
     int theirSubstituteCount() const { return M_their_substitute_count; }
 
-    // Whether a freeform message would be accepted now (while the play mode is unknown: at
-    // cycle 0, or when the clock shows a stoppage).
+    // Whether a freeform message would be accepted now: always outside play_on; in play_on
+    // only in the windows after freeform_wait_period cycles; within the match's quota, which
+    // grows once per normal time. While the play mode is unknown: at cycle 0, or when the
+    // clock shows a stoppage.
     bool canSendFreeform() const;
     // Whether tiles of the team graphic would be accepted now: the mode is known to be
     // before_kick_off. While the mode is unknown, one tile may tell (canProbeTeamGraphic()):
