@@ -21,17 +21,21 @@ long degrees(double angle) {
     return std::lround(angle);
 }
 
+// "X Y VX VY", each multiplied by `k` (-1 for the side that sees the pitch mirrored).
+void appendMotion(std::string& out, double k, const Vector2D& pos, const Vector2D& vel) {
+    appendReal(out, k * pos.x);
+    out += ' ';
+    appendReal(out, k * pos.y);
+    out += ' ';
+    appendReal(out, k * vel.x);
+    out += ' ';
+    appendReal(out, k * vel.y);
+}
+
 void appendObjects(std::string& out, const Match& match, int version, bool look, bool mirrored) {
     const double k = mirrored ? -1.0 : 1.0;
     out += " ((g r) 52.5 0) ((g l) -52.5 0) ((b) ";
-    const SimBall& b = match.ball();
-    appendReal(out, k * b.pos.x);
-    out += ' ';
-    appendReal(out, k * b.pos.y);
-    out += ' ';
-    appendReal(out, k * b.vel.x);
-    out += ' ';
-    appendReal(out, k * b.vel.y);
+    appendMotion(out, k, match.ball().pos, match.ball().vel);
     out += ')';
     for (SideID side : {LEFT, RIGHT}) {
         for (int unum = 1; unum <= 11; ++unum) {
@@ -42,13 +46,7 @@ void appendObjects(std::string& out, const Match& match, int version, bool look,
             out += " (";
             out += playerName(match, side, unum);
             out += ' ';
-            appendReal(out, k * p.pos.x);
-            out += ' ';
-            appendReal(out, k * p.pos.y);
-            out += ' ';
-            appendReal(out, k * p.vel.x);
-            out += ' ';
-            appendReal(out, k * p.vel.y);
+            appendMotion(out, k, p.pos, p.vel);
             out += ' ';
             appendInt(out, degrees(mirrored ? normalizeAngle(p.body + 180.0) : p.body));
             out += ' ';
