@@ -8,29 +8,24 @@
 #include <string>
 #include <vector>
 
-// stamina_measure --trace SIDE UNUM FROM TO STEM: every view of one player, with the step the
-// model saw and its estimate against the truth.
+// stamina_measure --trace SIDE UNUM FROM TO STEM (or ... TO --practice SEED): every view of
+// one player, with the step the model saw and its estimate against the truth.
 int main(int argc, char** argv) {
     std::vector<std::string> stems(argv + 1, argv + argc);
-    if (stems.size() == 7 && stems[0] == "--trace" && stems[5] == "--practice") {
+    if (!stems.empty() && stems[0] == "--trace" &&
+        (stems.size() == 6 || (stems.size() == 7 && stems[5] == "--practice"))) {
         testsupport::StaminaTrace trace;
         trace.side = stems[1].empty() ? 'l' : stems[1][0];
         trace.unum = std::stoi(stems[2]);
         trace.from = std::stol(stems[3]);
         trace.to = std::stol(stems[4]);
         trace.os = &std::cout;
-        testsupport::replayStaminaPractice(static_cast<std::uint32_t>(std::stoul(stems[6])), true,
-                                           &trace);
-        return 0;
-    }
-    if (stems.size() == 6 && stems[0] == "--trace") {
-        testsupport::StaminaTrace trace;
-        trace.side = stems[1].empty() ? 'l' : stems[1][0];
-        trace.unum = std::stoi(stems[2]);
-        trace.from = std::stol(stems[3]);
-        trace.to = std::stol(stems[4]);
-        trace.os = &std::cout;
-        testsupport::replayStamina(stems[5], true, &trace);
+        if (stems.size() == 6) {
+            testsupport::replayStamina(stems[5], true, &trace);
+        } else {
+            testsupport::replayStaminaPractice(static_cast<std::uint32_t>(std::stoul(stems[6])),
+                                               true, &trace);
+        }
         return 0;
     }
     if (!stems.empty() && stems[0] == "--practice") {
