@@ -99,6 +99,13 @@ std::string printable(std::string_view s) {
     return out;
 }
 
+// A log line of `what` and the message, printable; nothing is built while the log is off.
+void logMessage(std::uint32_t level, const char* what, std::string_view msg) {
+    if (dlog.isEnabled(level)) {
+        dlog.addText(level, "%s%s", what, printable(msg).c_str());
+    }
+}
+
 }  // namespace
 
 CoachAgent::CoachAgent() {
@@ -270,7 +277,7 @@ CoachAgent::InitStep CoachAgent::readInitAnswers(std::chrono::steady_clock::time
 void CoachAgent::keepEarlyMessage(InitWait& wait) {
     const std::string_view msg = M_client->message();
     if (wait.early_bytes + msg.size() > kMaxAssembledMessage) {
-        dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(msg).c_str());
+        logMessage(Logger::SYSTEM, "before init: ignored ", msg);
         return;
     }
     wait.early_bytes += msg.size();
@@ -306,7 +313,7 @@ void CoachAgent::connect(const InitWait& wait) {
     }
     for (const EarlyMessage& m : wait.early) {
         if (m.port != wait.port) {
-            dlog.addText(Logger::SYSTEM, "before init: ignored %s", printable(m.text).c_str());
+            logMessage(Logger::SYSTEM, "before init: ignored ", m.text);
             continue;
         }
         recordMessage(m.text);
@@ -527,7 +534,7 @@ void CoachAgent::interpretMessage(std::string_view raw) {
     const std::string_view message = r.text();
     std::string_view head;
     if (!r.open() || !r.atom(head)) {
-        dlog.addText(Logger::SYSTEM, "dropped a malformed message: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped a malformed message: ", message);
         return;
     }
     if (head == "see_global") {
@@ -566,16 +573,15 @@ void CoachAgent::interpretMessage(std::string_view raw) {
         if (type.parse(message, &whole) && whole) {
             PlayerTypeSet::instance().insert(type);
         } else {
-            dlog.addText(Logger::SYSTEM, "dropped a damaged player type: %s",
-                         printable(message).c_str());
+            logMessage(Logger::SYSTEM, "dropped a damaged player type: ", message);
         }
         handlePlayerType();
     } else if (head == "init") {
         parseInitReply(message);
     } else if (head == "clang" || head == "include") {
-        dlog.addText(Logger::SYSTEM, "%s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "", message);
     } else {
-        dlog.addText(Logger::SYSTEM, "dropped an unknown message: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped an unknown message: ", message);
     }
 }
 
@@ -585,7 +591,7 @@ void CoachAgent::parseInitReply(std::string_view message) {
     } else if (message == "(init r ok)") {
         M_world.setOurSide(RIGHT);
     } else {
-        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped: ", message);
         return;
     }
     markConnected();
@@ -594,8 +600,7 @@ void CoachAgent::parseInitReply(std::string_view message) {
 void CoachAgent::handleSeeGlobal(SExpReader& r) {
     SeeGlobalMessage view;
     if (!parseSeeGlobalBody(r, view)) {
-        dlog.addText(Logger::WORLD, "dropped a malformed see_global: %s",
-                     printable(r.text()).c_str());
+        logMessage(Logger::WORLD, "dropped a malformed see_global: ", r.text());
         return;
     }
     if (!M_world.updateSeeGlobal(view)) {
@@ -620,14 +625,13 @@ void CoachAgent::parseHear(SExpReader& r) {
     const std::string_view message = r.text();
     long cycle = 0;
     if (!r.integer(cycle)) {
-        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped a malformed hear: ", message);
         return;
     }
     if (r.symbol("referee")) {
         std::string_view what;
         if (!r.atom(what)) {
-            dlog.addText(Logger::SYSTEM, "dropped a malformed referee message: %s",
-                         printable(message).c_str());
+            logMessage(Logger::SYSTEM, "dropped a malformed referee message: ", message);
             return;
         }
         const GameMode before = M_world.gameMode();
@@ -643,16 +647,16 @@ void CoachAgent::parseHear(SExpReader& r) {
     std::string_view say;
     int unum = 0;
     if (!r.open()) {
-        dlog.addText(Logger::SYSTEM, "ignored: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "ignored: ", message);
         return;
     }
     if (!r.symbol("p") || !r.string(team) || !r.integer(unum) || unum < 1 || unum > MAX_PLAYER) {
-        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped a malformed hear: ", message);
         return;
     }
     r.symbol("goalie");
     if (!r.close() || !r.string(say) || !r.close()) {
-        dlog.addText(Logger::SYSTEM, "dropped a malformed hear: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped a malformed hear: ", message);
         return;
     }
     if (team != M_config.teamName()) {
@@ -660,7 +664,7 @@ void CoachAgent::parseHear(SExpReader& r) {
     }
     if (M_say_dispatcher.dispatch(unum, say, M_world.time())) {
         M_world.updatePlayerStates();
-    } else {
+    } else if (dlog.isEnabled(Logger::COMMUNICATION)) {
         dlog.addText(Logger::COMMUNICATION, "unreadable say of teammate %d: \"%s\"", unum,
                      printable(say).c_str());
     }
@@ -670,7 +674,7 @@ void CoachAgent::parseChangePlayerType(SExpReader& r, bool ok_reply) {
     const std::string_view message = r.text();
     std::string_view first;
     if (!r.atom(first)) {
-        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped: ", message);
         return;
     }
     // "l U goalie" / "r U goalie": a goalie designated (protocol 16 and later).
@@ -679,14 +683,14 @@ void CoachAgent::parseChangePlayerType(SExpReader& r, bool ok_reply) {
         if (r.integer(unum) && r.symbol("goalie") && r.close() && r.atEnd()) {
             M_world.updateGoalie(first == "l" ? LEFT : RIGHT, unum);
         } else {
-            dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+            logMessage(Logger::SYSTEM, "dropped: ", message);
         }
         return;
     }
     int unum = 0;
     int type = 0;
     if (!parseInt(first, unum) || unum < 1 || unum > MAX_PLAYER) {
-        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped: ", message);
         return;
     }
     if (r.close() && r.atEnd()) {
@@ -703,7 +707,7 @@ void CoachAgent::parseChangePlayerType(SExpReader& r, bool ok_reply) {
         return;
     }
     if (!r.integer(type) || type < 0 || !r.close() || !r.atEnd()) {
-        dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped: ", message);
         return;
     }
     M_world.updateOurPlayerType(unum, type);
@@ -713,7 +717,7 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
     const std::string_view message = r.text();
     std::string_view what;
     if (!r.atom(what)) {
-        dlog.addText(Logger::SYSTEM, "dropped a malformed reply: %s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "dropped a malformed reply: ", message);
         return;
     }
     if (kind != "ok") {
@@ -732,7 +736,7 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
             }
             M_world.noteTileAccepted();
         } else {
-            dlog.addText(Logger::SYSTEM, "dropped: %s", printable(message).c_str());
+            logMessage(Logger::SYSTEM, "dropped: ", message);
         }
     } else if (what == "say") {
         // A copy of the reply, or one to a message already taken for accepted, counts nothing.
@@ -741,7 +745,7 @@ void CoachAgent::parseReply(SExpReader& r, std::string_view kind) {
             M_world.noteFreeformAccepted();
         }
     } else {
-        dlog.addText(Logger::SYSTEM, "%s", printable(message).c_str());
+        logMessage(Logger::SYSTEM, "", message);
     }
 }
 
@@ -829,8 +833,10 @@ bool CoachAgent::doSayFreeform(const std::string& text) {
         ok = ok && isFreeformChar(c);
     }
     if (!ok) {
-        dlog.addText(Logger::SYSTEM, "freeform refused (the server would not take it): \"%s\"",
-                     printable(text).c_str());
+        if (dlog.isEnabled(Logger::SYSTEM)) {
+            dlog.addText(Logger::SYSTEM, "freeform refused (the server would not take it): \"%s\"",
+                         printable(text).c_str());
+        }
         return false;
     }
     if (!sendCommand("(say (freeform \"" + text + "\"))")) {
