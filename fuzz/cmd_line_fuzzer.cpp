@@ -3,8 +3,7 @@
 //
 // The input is cut at NUL bytes into the arguments after the program's name, as a shell
 // would hand them over. Checked: a config that parse() accepts holds only values the coach
-// can run with, a refused one is left as it was, words left over are reported, and both
-// constructors of the parser split alike.
+// can run with, a refused one is left as it was, and words left over are reported.
 #include <rcsc/param/cmd_line_parser.h>
 #include <rcsc/param/coach_config.h>
 
@@ -81,15 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream rest;
     parser.print(rest);
     check(parser.failed() || rest.str().empty(), "words left over but failed() is false");
-
-    // The same words through the constructor for tests: the same split, the same result.
-    rcsc::CmdLineParser same(words);
-    rcsc::CoachConfig other;
-    check(other.parse(same) == accepted && sameConfig(other, config),
-          "the two constructors give different configs");
-    (void)same.take("formation", "f");
-    std::ostringstream other_rest;
-    same.print(other_rest);
-    check(other_rest.str() == rest.str(), "the two constructors leave different words");
     return 0;
 }

@@ -25,10 +25,6 @@ CmdLineParser::CmdLineParser(int argc, const char* const* argv) {
     split(args);
 }
 
-CmdLineParser::CmdLineParser(const std::vector<std::string>& args) {
-    split(args);
-}
-
 void CmdLineParser::split(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];

@@ -34,8 +34,6 @@ class CmdLineParser {
     // argv[0] is the program's name, never an option. A null argv, or a null entry before
     // argc, ends the arguments there.
     CmdLineParser(int argc, const char* const* argv);
-    // The arguments without the program's name (for tests).
-    explicit CmdLineParser(const std::vector<std::string>& args);
 
     // Takes the option "--long_name" (and "-short_name" when short_name is not empty):
     // every occurrence is marked as taken, and the last one counts.

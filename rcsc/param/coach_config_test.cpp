@@ -19,8 +19,17 @@ struct Outcome {
     CoachConfig config;
 };
 
+// The command line "tavoraskel_coach ARGS...".
+CmdLineParser parserOf(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"tavoraskel_coach"};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    return CmdLineParser(static_cast<int>(argv.size()), argv.data());
+}
+
 Outcome run(const std::vector<std::string>& args) {
-    CmdLineParser parser(args);
+    CmdLineParser parser = parserOf(args);
     Outcome out;
     testing::internal::CaptureStderr();
     out.result = out.config.parse(parser);
@@ -169,9 +178,9 @@ TEST(CoachConfig, BadValuesFailWithOneLineAndChangeNothing) {
          "'-')"},
     };
     for (const Case& c : cases) {
-        CmdLineParser parser(c.args);
+        CmdLineParser parser = parserOf(c.args);
         CoachConfig config;
-        CmdLineParser before({"-p", "7000", "-t", "Before"});
+        CmdLineParser before = parserOf({"-p", "7000", "-t", "Before"});
         ASSERT_TRUE(config.parse(before));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(config.parse(parser)) << c.line;
