@@ -117,9 +117,14 @@ double roundHalfAway(double x) {
 // truth never left the bounds over the real captures, while with three it did: two
 // deviations to spare. A bound that reaches 0 or stamina_max is exact there and starts anew.
 // Recovery and effort follow from where the stamina after the dash surely (both bounds) or
-// possibly (one) lies against the server's thresholds; so recovery's bound hi falls only in
-// steps that surely ended at or below recover_dec_thr x stamina_max, and a bound hi below
-// recover_init - recover_dec means two such steps since the player was last refreshed.
+// possibly (one) lies against the server's thresholds. Recovery's bound hi, the one the
+// tired-player rule reads, counts its losses by a bound of stamina kTiredSigmas deviations
+// above the central value instead (four: the truth went at most 2.8 beyond it over the real
+// captures, 3.9 over thirty practice matches, and never there where it mattered); it falls
+// only in steps that ended at or below recover_dec_thr x stamina_max by that bound, and a
+// bound hi below recover_init - recover_dec means two such steps since the player was last
+// refreshed. It does so below that line no further than the count of the sure bound, so that
+// it stays a bound where the rule is right.
 //
 // One side of the stamina's bounds: the central value and the deviation of the noise summed
 // into it since it was last exact.
@@ -341,7 +346,7 @@ void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) 
     if (fresh) {
         // A player that connects: stamina_max, recover_init, effort_init, a full capacity.
         t.stamina = t.stamina_lo = t.stamina_hi = t.stamina_floor = sp.staminaMax();
-        t.recovery = t.recovery_lo = t.recovery_hi = sp.recoverInit();
+        t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = sp.recoverInit();
         t.effort = t.effort_lo = t.effort_hi = sp.effortInit();
         t.capacity = t.capacity_lo = t.capacity_hi = capacity;
     } else {
@@ -350,7 +355,7 @@ void StaminaModel::startTracker(Tracker& t, const TypeRange& range, bool fresh) 
         t.stamina_hi = sp.staminaMax();
         t.stamina = 0.5 * sp.staminaMax();
         t.recovery_lo = sp.recoverMin();
-        t.recovery_hi = std::max(1.0, sp.recoverInit());
+        t.recovery_hi = t.recovery_sure = std::max(1.0, sp.recoverInit());
         t.recovery = t.recovery_hi;
         t.effort_lo = range.effort_min_lo;
         t.effort_hi = range.effort_max_hi;
@@ -374,7 +379,7 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     t.fresh_effort = true;
     t.stamina = t.stamina_lo = t.stamina_hi = t.stamina_floor = sp.staminaMax();
     t.sd_lo = t.sd_hi = 0.0;
-    t.recovery = t.recovery_lo = t.recovery_hi = 1.0;
+    t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = 1.0;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
     t.effort = 0.5 * (t.effort_lo + t.effort_hi);
@@ -826,6 +831,8 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
+    const double after_tired =
+        std::clamp(hi + StaminaModel::kTiredSigmas * t.sd_hi, after_lo, after_hi);
 
     // Recovery and effort, by where the stamina after the dash surely or possibly is; the
     // effort of the dash at least what it showed.
@@ -840,8 +847,11 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     };
     if (after_lo <= rec_thr) {
         drop_recovery(t.recovery_lo);
-        if (after_hi <= rec_thr) {
+        if (after_tired <= rec_thr) {
             drop_recovery(t.recovery_hi);
+        }
+        if (after_hi <= rec_thr) {
+            drop_recovery(t.recovery_sure);
         }
     }
     const double eff_thr = sp.effortDecThrValue();
@@ -870,7 +880,7 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     // The type's stamina_inc_max is known to its 6 printed digits.
     const double inc_lo = std::min(t.recovery_lo * range.inc_lo * (1.0 - kParamTolerance),
                                    limited ? t.capacity_lo : 1e300);
-    const double inc_hi = std::min(t.recovery_hi * range.inc_hi * (1.0 + kParamTolerance),
+    const double inc_hi = std::min(t.recovery_sure * range.inc_hi * (1.0 + kParamTolerance),
                                    limited ? t.capacity_hi : 1e300);
     lo += inc_lo;
     hi += inc_hi;
@@ -898,7 +908,12 @@ void StaminaModel::publish(Tracker& t) const {
     e.effort.value = t.effort;
     widenTo(e.effort, t.effort_lo, t.effort_hi);
     e.recovery.value = t.recovery;
-    widenTo(e.recovery, t.recovery_lo, t.recovery_hi);
+    // The rule's count of losses takes the bound hi down to the tired line at most (two losses,
+    // what the rule asks for); below it only the bounds' own count does.
+    const double tired_line = sp.recoverInit() - 2.0 * sp.recoverDec();
+    widenTo(
+        e.recovery, t.recovery_lo,
+        std::max(t.recovery_hi, std::min(t.recovery_sure, std::max(tired_line, t.recovery_lo))));
     // The best guess never leaves what is sure.
     t.stamina = e.stamina.value;
     t.effort = e.effort.value;

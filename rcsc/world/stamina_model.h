@@ -31,6 +31,9 @@ class StaminaModel {
     static constexpr int kTeams = 2;  // 0: our players, 1: theirs
     // Standard deviations of the summed noise that the bounds leave room for.
     static constexpr double kNoiseSigmas = 5.0;
+    // The same for the bound of stamina by which recovery's bound hi counts its losses, the one
+    // the tired-player rule reads (see stamina_model.cpp).
+    static constexpr double kTiredSigmas = 4.0;
 
     struct Bounded {
         double value = 0.0;
@@ -146,7 +149,9 @@ class StaminaModel {
         double sd_lo = 0.0, sd_hi = 0.0;
         double stamina_floor = 0.0;  // a lower bound that holds whatever the noise
         double effort_lo = 0.0, effort_hi = 0.0;
-        double recovery_lo = 0.0, recovery_hi = 0.0;
+        // recovery_hi counts the losses by the tired-player rule's bound of stamina (see
+        // kTiredSigmas in stamina_model.cpp), recovery_sure by the bounds' own.
+        double recovery_lo = 0.0, recovery_hi = 0.0, recovery_sure = 0.0;
         double capacity_lo = 0.0, capacity_hi = 0.0;
         double usual_power = 0.0;  // what its recent visible dashes cost
         Cause cause = Cause::None;

@@ -345,7 +345,9 @@ class StaminaScorer {
         }
         const bool model_tired = e.recovery.hi < line;
         const bool truly_tired = t.recovery_before < line;
-        if (model_tired && !truly_tired && ts.false_tired++ == 0) {
+        // False only where the truth surely was not tired (while the clock stands a
+        // substitution may come between two views of one cycle).
+        if (model_tired && t.recovery >= line && ts.false_tired++ == 0) {
             ts.first_false_tired = where;
         }
         TiredSpell& s = spellOf(ts, team, side, u, cycle, t.type);
@@ -654,8 +656,12 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                 PlayerTruth pt;
                 pt.type = static_cast<long>(t.type.at(r.t));
                 pt.stamina = t.stamina[show];
-                pt.recovery = t.recovery.at(r.t);
-                pt.recovery_before = std::max(pt.recovery, t.recovery.before(r.t));
+                // Only while the clock stands (more than one show of the cycle) may the
+                // value have changed between two views of it; else it is the cycle's own.
+                const double end = t.recovery.at(r.t);
+                const double start = n_shows > 1 ? t.recovery.before(r.t) : end;
+                pt.recovery = std::min(end, start);
+                pt.recovery_before = std::max(end, start);
                 pt.effort = t.effort.at(r.t);
                 pt.effort_before = t.effort.before(r.t);
                 // The game log prints stamina to 6 significant digits, the truth file rounds
