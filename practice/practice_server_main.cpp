@@ -7,20 +7,9 @@
 // SIGINT/SIGTERM, a coach that stopped answering), 1 if a socket cannot be bound, 2 for a
 // bad option or value (one line on stderr).
 //
-// Options (`practice_server --help` lists them with their defaults):
-//   --port --team_l --team_r --players_delay --version         connection
-//   --seed --synch --cycle_ms --synch_bko_sleep_ms --synch_timeout_ms --half_time
-//   --nr_normal_halfs --nr_extra_halfs --extra_half_time --kick_off_wait --connect_wait
-//   --wait_for_coach --game_over_wait --drop_ball_time --subs_max --pt_max
-//   --allow_mult_default_type --player_types --say_coach_cnt_max  the match
-//   --drop --duplicate --reorder --garble --foreign --fault_init faults towards the coach
-//   --lose --damage --lose_command --damage_command             faults on named datagrams
-//   --coach_late --race                                         a late coach, the race
-//   --record FILE --summary --quiet --help                      output
-//
-// The record written by --record (JSON lines: every datagram, the truth of every step, the
-// type changes, tiles, freeform messages and the final score) is described in
-// practice/match_record.h; practice/README.md describes both at length.
+// Options: `practice_server --help` lists them with their defaults; practice/README.md
+// describes them, and the record that --record writes (JSON lines: every datagram, the truth
+// of every step, the type changes, tiles, freeform messages and the final score).
 #include "practice/practice_config.h"
 #include "practice/practice_server.h"
 #include "practice/server_loop.h"
