@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -65,6 +67,55 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
         EXPECT_LT(t.quantile(0.95), 0.18);
         EXPECT_GE(t.foundWithin(100), 0.18);
     }
+}
+
+// The replay's own model of the opponents (TrueTypeStamina) is fed what the world model feeds
+// its own. Our players, whose types it takes from the world model, show it: it follows the
+// world model's estimates of them exactly, view by view, from the first kick-off (which
+// refreshes everybody) on, as long as no substitution (which only the world model follows)
+// touched them.
+TEST_P(StaminaCapture, TheReplaysOwnModelIsFedWhatTheWorldModelIsFed) {
+    testsupport::resetParams();
+    const nlohmann::json truth = testsupport::readJson(std::string(GetParam()) + ".truth.json.gz");
+    testsupport::ServerlessCoach<testsupport::WatchingCoach> coach;
+    coach.start({"--team_name", truth["teams"]["l"].get<std::string>()});
+    testsupport::TrueTypeStamina shadow;
+    std::array<bool, rcsc::MAX_PLAYER> substituted{};
+    long compared = 0;
+    for (const std::string& msg :
+         testsupport::receivedMessages(std::string(GetParam()) + ".coach.jsonl.gz")) {
+        const rcsc::GlobalWorldModel& world = coach.coach().world();
+        const long views = world.seeGlobalCount();
+        coach.feed(msg);
+        shadow.follow(world, msg, views);
+        int unum = 0;
+        int type = 0;
+        if (world.isKickedOff() &&
+            (std::sscanf(msg.c_str(), "(change_player_type %d %d)", &unum, &type) == 2 ||
+             std::sscanf(msg.c_str(), "(ok change_player_type %d %d)", &unum, &type) == 2) &&
+            unum >= 1 && unum <= rcsc::MAX_PLAYER) {
+            substituted[unum - 1] = true;
+        }
+        if (world.seeGlobalCount() == views || !world.isKickedOff()) {
+            continue;
+        }
+        for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+            if (substituted[u - 1]) {
+                continue;
+            }
+            const rcsc::StaminaModel::Estimate& a = world.staminaModel().estimate(0, u);
+            const rcsc::StaminaModel::Estimate& b = shadow.model().estimate(0, u);
+            const auto same = [](const rcsc::StaminaModel::Bounded& x,
+                                 const rcsc::StaminaModel::Bounded& y) {
+                return x.value == y.value && x.lo == y.lo && x.hi == y.hi;
+            };
+            ASSERT_TRUE(a.known == b.known && same(a.stamina, b.stamina) &&
+                        same(a.effort, b.effort) && same(a.recovery, b.recovery))
+                << "our player " << u << " at " << world.time().cycle();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealServer, StaminaCapture,
