@@ -96,7 +96,9 @@ bool ParamListReader::openEntry(std::size_t element_start) {
 }
 
 bool ParamListReader::readName(std::size_t element_start, SExpReader::Token& name) {
-    name = M_reader.next();
+    const SExpReader::Token t = M_reader.next();
+    name.kind = t.kind;  // member by member: see readValue()
+    name.text = std::string_view(t.text.data(), t.text.size());
     if (name.kind == Kind::Atom) {
         return true;
     }
@@ -136,10 +138,16 @@ bool ParamListReader::readValue(const SExpReader::Token& name, ParamEntryText& e
     }
     // Here the reader stands just after the entry's ')'.
     const std::size_t value_end = M_reader.offset() - 1;
-    entry.name = name.text;
+    // Member by member from their parts: a copy of a whole view or token is a memcpy call
+    // under AddressSanitizer, which the fuzzers pay for every entry.
+    const std::string_view raw =
+        trimBlanks(M_reader.text().substr(value_start, value_end - value_start));
+    entry.name = std::string_view(name.text.data(), name.text.size());
     entry.single = single;
-    entry.value = single ? value : SExpReader::Token{};
-    entry.raw = trimBlanks(M_reader.text().substr(value_start, value_end - value_start));
+    entry.value.kind = single ? value.kind : Kind::End;
+    entry.value.text =
+        single ? std::string_view(value.text.data(), value.text.size()) : std::string_view();
+    entry.raw = std::string_view(raw.data(), raw.size());
     return true;
 }
 

@@ -83,10 +83,9 @@ SExpReader::Token SExpReader::scan(std::size_t& pos) const {
 }
 
 SExpReader::Token SExpReader::next() {
-    if (M_failed) {
-        return {Kind::Error, {}};
-    }
-    Token t = scan(M_pos);
+    // One token object, built in place and returned as it is: a copy of it would be a call
+    // to memcpy under AddressSanitizer, at every token.
+    Token t = M_failed ? Token{Kind::Error, {}} : scan(M_pos);
     if (t.kind == Kind::Error) {
         M_failed = true;
     }
