@@ -35,6 +35,22 @@ constexpr double kParamTolerance = 1e-5;
 constexpr double kExhaustedAccel = 0.02;
 // What the printing of the views leaves of a full-power dash, relative.
 constexpr double kPowerPrintTolerance = 1e-3;
+// Flat-out running. A measured dash whose least central power is kNearMaxSigmas deviations of
+// its noise below max_dash_power or nearer may have been at it. After kMaxStreak of them in a
+// row, while the running mean of the measured dashes' residuals (each within -kResidualClamp
+// .. kNearMaxSigmas, weight of the newest kMaxResidualWeight) is at least -kMaxResidualLimit,
+// the player is taken to run flat out: the tired-player rule's bound takes such dashes at
+// max_dash_power, the streak's first ones included, until the mean falls below the limit
+// (then none of them). Over the real captures dashes at max_dash_power measure at -0.1 to
+// -0.5 on average (the least central power is taken at the largest effort and direction rate
+// the view allows), those of players that dash moderately near -1.3; a player that dashes
+// with any power seldom has ten near it in a row, and one that always dashes at 95 measures
+// low enough to be let go before its stamina nears the threshold.
+constexpr double kNearMaxSigmas = 2.5;
+constexpr int kMaxStreak = 10;
+constexpr double kMaxResidualWeight = 0.05;
+constexpr double kMaxResidualLimit = 0.6;
+constexpr double kResidualClamp = 4.0;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
@@ -118,13 +134,15 @@ double roundHalfAway(double x) {
 // deviations to spare. A bound that reaches 0 or stamina_max is exact there and starts anew.
 // Recovery and effort follow from where the stamina after the dash surely (both bounds) or
 // possibly (one) lies against the server's thresholds. Recovery's bound hi, the one the
-// tired-player rule reads, counts its losses by a bound of stamina kTiredSigmas deviations
-// above the central value instead (four: the truth went at most 2.8 beyond it over the real
-// captures, 3.9 over thirty practice matches, and never there where it mattered); it falls
+// tired-player rule reads, counts its losses by the rule's own bound of stamina instead: the
+// upper bound's central value, less what taking a flat-out runner's dashes at max_dash_power
+// takes off it (see kMaxStreak), and kTiredSigmas deviations of the noise left above that
+// (four: the truth went at most 2.8 beyond the central value over the real captures, 3.9 over
+// thirty practice matches, and never where it mattered), within the sure bounds. It falls
 // only in steps that ended at or below recover_dec_thr x stamina_max by that bound, and a
 // bound hi below recover_init - recover_dec means two such steps since the player was last
-// refreshed. It does so below that line no further than the count of the sure bound, so that
-// it stays a bound where the rule is right.
+// refreshed. Below that line it goes no further than the sure bound's count, so that it stays
+// a bound wherever the rule is right.
 //
 // One side of the stamina's bounds: the central value and the deviation of the noise summed
 // into it since it was last exact.
@@ -380,6 +398,7 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     t.stamina = t.stamina_lo = t.stamina_hi = t.stamina_floor = sp.staminaMax();
     t.sd_lo = t.sd_hi = 0.0;
     t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = 1.0;
+    t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
     t.effort = 0.5 * (t.effort_lo + t.effort_hi);
@@ -549,6 +568,8 @@ StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
     d.power_lo = t.power_lo;
     d.power_hi = t.power_hi;
     d.power_point = t.power_point;
+    d.credit = t.credit;
+    d.credit_variance = t.credit_variance;
     return d;
 }
 
@@ -637,6 +658,7 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
         if (std::fabs(c.point - t.usual_power) < std::fabs(m.point - t.usual_power)) {
             m.point = c.point;
         }
+        m.near_max = m.near_max || c.near_max;
         m.evident = false;
         m.cause = Cause::Flips;
     }
@@ -746,6 +768,9 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double sd_length = noise_sd / unit_lo;
     const double sd_direction = peak || trough ? 0.0 : p.hi * slope * dir_sd / rate_lo;
     p.variance = sd_length * sd_length + sd_direction * sd_direction;
+    const double sd_point = std::sqrt(p.variance);
+    p.max_residual = sd_point > 0.0 ? (p.lo - power_max) / sd_point : 0.0;
+    p.near_max = p.max_residual >= -kNearMaxSigmas;
     finishMeasure(p, t, step, range, a, v, noise_max, rand);
     return p;
 }
@@ -757,6 +782,7 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
         p.hi = p.most = M_sp->maxDashPower();
         p.point = std::max(p.point, t.usual_power);
+        p.near_max = true;  // any power up to max_dash_power fits
         p.cause = Cause::Capped;
     }
     // The body turns while dashing only when the dash was cut short by the stamina left
@@ -770,8 +796,43 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     }
 }
 
+// Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
+void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
+    const double power_max = M_sp->maxDashPower();
+    if (power.cause == Cause::Measured) {
+        t.max_streak = power.near_max ? std::min(t.max_streak + 1, kMaxStreak) : 0;
+        t.max_residual +=
+            kMaxResidualWeight *
+            (std::clamp(power.max_residual, -kResidualClamp, kNearMaxSigmas) - t.max_residual);
+        if (!t.flat_out && (!power.near_max || t.max_residual < -kMaxResidualLimit)) {
+            t.pending = t.pending_variance = 0.0;
+        }
+        if (power.near_max) {
+            // Taken at max_dash_power, not at the least central power, without its noise.
+            (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+            (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
+        }
+    } else if ((power.cause == Cause::Capped || power.cause == Cause::Flips) && t.flat_out &&
+               power.near_max) {
+        // Any power up to max_dash_power fits.
+        t.credit += power_max - power.lo;
+        t.credit_variance += power.variance;
+    }
+    if (t.flat_out && t.max_residual < -kMaxResidualLimit) {
+        // Its dashes measure lower than flat-out ones do: none of them counts as one.
+        t.flat_out = false;
+        t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    } else if (!t.flat_out && t.max_streak >= kMaxStreak && t.max_residual >= -kMaxResidualLimit) {
+        t.flat_out = true;
+        t.credit += t.pending;
+        t.credit_variance += t.pending_variance;
+        t.pending = t.pending_variance = 0.0;
+    }
+}
+
 void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
+    followFlatOut(t, power);
     if (power.cause == Cause::Measured || power.cause == Cause::Faint ||
         power.cause == Cause::Still) {
         t.usual_power +=
@@ -831,8 +892,17 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
-    const double after_tired =
-        std::clamp(hi + StaminaModel::kTiredSigmas * t.sd_hi, after_lo, after_hi);
+    // The credit is the upper bound's since it was last exact: none once it is exact again.
+    if (t.sd_hi * t.sd_hi < t.credit_variance + t.pending_variance) {
+        t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    }
+    const double margin =
+        StaminaModel::kTiredSigmas * std::sqrt(t.sd_hi * t.sd_hi - t.credit_variance);
+    if (hi - t.credit + margin < after_lo) {
+        // Below the lower bound: it took off more than there was to take.
+        t.credit = std::max(0.0, hi + margin - after_lo);
+    }
+    const double after_tired = std::clamp(hi - t.credit + margin, after_lo, after_hi);
 
     // Recovery and effort, by where the stamina after the dash surely or possibly is; the
     // effort of the dash at least what it showed.
@@ -907,17 +977,18 @@ void StaminaModel::publish(Tracker& t) const {
             std::min(sp.staminaMax(), upperBound(t.stamina_hi, t.sd_hi)));
     e.effort.value = t.effort;
     widenTo(e.effort, t.effort_lo, t.effort_hi);
-    e.recovery.value = t.recovery;
+    // The best guess never leaves what is sure (its recovery: by the sure bounds' count; the
+    // rule's bound only caps what is shown).
+    t.stamina = e.stamina.value;
+    t.effort = e.effort.value;
+    t.recovery = std::clamp(t.recovery, t.recovery_lo, std::max(t.recovery_lo, t.recovery_sure));
     // The rule's count of losses takes the bound hi down to the tired line at most (two losses,
-    // what the rule asks for); below it only the bounds' own count does.
+    // what the rule asks for); below it only the sure bounds' count does.
     const double tired_line = sp.recoverInit() - 2.0 * sp.recoverDec();
+    e.recovery.value = t.recovery;
     widenTo(
         e.recovery, t.recovery_lo,
         std::max(t.recovery_hi, std::min(t.recovery_sure, std::max(tired_line, t.recovery_lo))));
-    // The best guess never leaves what is sure.
-    t.stamina = e.stamina.value;
-    t.effort = e.effort.value;
-    t.recovery = e.recovery.value;
 }
 
 }  // namespace rcsc

@@ -106,6 +106,10 @@ class StaminaModel {
         double central_lo = 0.0;
         double sd_lo = 0.0;
         double power_lo = 0.0, power_hi = 0.0, power_point = 0.0;
+        // What the tired-player rule's bound of stamina takes off the upper bound's central
+        // value (the flat-out dashes taken at max_dash_power), and the variance it removes.
+        double credit = 0.0;
+        double credit_variance = 0.0;
     };
     Detail detail(int team, int unum) const;
 
@@ -133,6 +137,10 @@ class StaminaModel {
         double most = 100.0;    // what it surely did not exceed, whatever the noise
         // The least effort the change of velocity surely shows (at the largest power).
         double effort_least = 0.0;
+        // A measured dash that may have been at max_dash_power: how far below it the least
+        // central power is, in deviations of its noise.
+        bool near_max = false;
+        double max_residual = 0.0;
         bool exhausted = false;  // the dash was limited by the stamina left: none left after it
         bool evident = false;    // a dash surely happened
         Cause cause = Cause::Hidden;
@@ -148,9 +156,18 @@ class StaminaModel {
         double stamina_lo = 0.0, stamina_hi = 0.0;
         double sd_lo = 0.0, sd_hi = 0.0;
         double stamina_floor = 0.0;  // a lower bound that holds whatever the noise
+        // Flat-out running (see kMaxStreak in stamina_model.cpp): the measured dashes near
+        // max_dash_power in a row, the running mean of their residuals, whether the player is
+        // taken to run flat out, and what that takes off the upper bound's central value for
+        // the tired-player rule (credit; pending: the streak's, before it is long enough).
+        int max_streak = 0;
+        double max_residual = 0.0;
+        bool flat_out = false;
+        double credit = 0.0, credit_variance = 0.0;
+        double pending = 0.0, pending_variance = 0.0;
         double effort_lo = 0.0, effort_hi = 0.0;
         // recovery_hi counts the losses by the tired-player rule's bound of stamina (see
-        // kTiredSigmas in stamina_model.cpp), recovery_sure by the bounds' own.
+        // stamina_model.cpp), recovery_sure by the sure bound's.
         double recovery_lo = 0.0, recovery_hi = 0.0, recovery_sure = 0.0;
         double capacity_lo = 0.0, capacity_hi = 0.0;
         double usual_power = 0.0;  // what its recent visible dashes cost
@@ -178,6 +195,7 @@ class StaminaModel {
                        double a, double v, double noise_max, double rand) const;
     void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;
     void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
+    void followFlatOut(Tracker& t, const Power& power) const;
     void publish(Tracker& t) const;
 
     const ServerParam* M_sp;  // ServerParam::i(), read often

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,9 @@ struct SimPlayer {
     double effort = 1.0;
     double recovery = 1.0;
     double capacity = 130600.0;
+    // The server's noise: player_rand x the speed, added after the dash (0: none).
+    double rand = 0.0;
+    std::mt19937 random{1};
 
     // A step with a dash of `power` at `dir` degrees off the body (power 0: no dash).
     void step(double power, double dir = 0.0) {
@@ -50,6 +54,12 @@ struct SimPlayer {
                     180.0 / kPi;
             vel += accel;
             stamina = std::max(0.0, stamina - consumed);
+        }
+        if (rand > 0.0) {
+            const double length =
+                std::uniform_real_distribution<double>(0.0, rand * vel.r())(random);
+            const double angle = std::uniform_real_distribution<double>(-kPi, kPi)(random);
+            vel += Vector2D(std::cos(angle), std::sin(angle)) * length;
         }
         pos += vel;
         vel *= t.playerDecay();
@@ -158,6 +168,63 @@ TEST_F(StaminaModelTest, RecoveryFallsInTheStepsThatEndAtOrBelowTheThreshold) {
         EXPECT_NEAR(estimate().recovery.value, player.recovery, 1e-9) << "step " << steps;
     }
     EXPECT_LT(estimate().recovery.hi, ServerParam::i().recoverInit() - 0.002);
+}
+
+// With the server's noise: a player that runs flat out is known tired (the rule's recovery
+// bound below recover_init - recover_dec) within a few steps of the truth, mostly within two,
+// for its dashes are taken at max_dash_power once ten in a row measured like it; one that
+// runs just below it, or with varying power, is never called tired before the truth.
+TEST_F(StaminaModelTest, TheRuleKnowsAFlatOutRunnerTiredAtOnceAndNobodyTooEarly) {
+    const double line = ServerParam::i().recoverInit() - ServerParam::i().recoverDec() - 1e-9;
+    struct Case {
+        const char* what;
+        double power;
+        double spread;  // the power varies by up to this either way
+        bool flat_out;  // else: anything, so long as never too early
+    };
+    for (const Case& c : {Case{"flat out", 100.0, 0.0, true}, Case{"at 95", 95.0, 0.0, false},
+                          Case{"at 90", 90.0, 0.0, false}, Case{"about 85", 85.0, 15.0, false}}) {
+        int within_two = 0;
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            model.reset();
+            player = SimPlayer{};
+            cycle = 0;
+            SetUp();
+            // A top speed the dashes do not reach, as with most player types: the speed cap
+            // hides nothing.
+            ServerParam::instance().parse(
+                "(server_param (player_rand 0.1) (player_speed_max 1.3))");
+            PlayerTypeSet::instance().clear();
+            PlayerTypeSet::instance().resetDefaultType();
+            model.reset();
+            see(0, GameMode::BeforeKickOff);
+            model.refreshAll();
+            see(0, GameMode::KickOff_);
+            player.rand = 0.1;
+            player.random.seed(seed);
+            std::uniform_real_distribution<double> vary(-c.spread, c.spread);
+            long truth = -1;
+            long known = -1;
+            for (int i = 0; i < 300 && known < 0; ++i) {
+                player.step(std::min(100.0, c.power + vary(player.random)));
+                see(++cycle);
+                const bool tired = estimate().recovery.hi < line;
+                EXPECT_FALSE(tired && player.recovery >= line) << "cycle " << cycle;
+                truth = truth < 0 && player.recovery < line ? cycle : truth;
+                known = tired ? cycle : known;
+            }
+            ASSERT_GE(truth, 0);
+            if (c.flat_out) {
+                EXPECT_GE(known, 0);
+                EXPECT_LE(known - truth, 5);
+                within_two += known - truth <= 2 ? 1 : 0;
+            }
+        }
+        if (c.flat_out) {
+            EXPECT_GE(within_two, 7) << c.what;
+        }
+    }
 }
 
 TEST_F(StaminaModelTest, ABodyTurnedByADashMeansNoStaminaWasLeft) {

@@ -55,17 +55,34 @@ TEST_P(StaminaCapture, AViewDeliveredTwiceChangesNothing) {
     }
 }
 
-// The levels reached on every capture (the targets, where these fall short of them,
-// are in the report of stamina_measure).
+// The levels reached on every capture (the targets, where these fall short of them, are in
+// the report of stamina_measure); how soon the tired-player rule knows a loss of recovery, by
+// capture: the share of player-halves known within 2 and within 100 cycles of the truth, the
+// lesser of the two teams'.
 TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
+    struct Found {
+        const char* stem;
+        double within_2;
+        double within_100;
+    };
+    static const Found kFound[] = {{"rcss19-ht200", 0.0, 0.66},
+                                   {"opp-s101", 0.49, 0.91},
+                                   {"stam-s411", 0.37, 0.74},
+                                   {"stam-s522", 0.09, 0.35}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
+    const Found* found = nullptr;
+    for (const Found& f : kFound) {
+        found = score.stem == f.stem ? &f : found;
+    }
+    ASSERT_NE(found, nullptr);
     for (const TeamScore& t : score.teams) {
         SCOPED_TRACE(t.label);
         EXPECT_LT(t.mean(), 0.03);
         EXPECT_LT(t.quantile(0.5), 0.005);
         EXPECT_GT(t.recoveryShare(), 0.81);
         EXPECT_LT(t.quantile(0.95), 0.18);
-        EXPECT_GE(t.foundWithin(100), 0.18);
+        EXPECT_GE(t.foundWithin(2), found->within_2);
+        EXPECT_GE(t.foundWithin(100), found->within_100);
     }
 }
 
@@ -140,7 +157,7 @@ TEST_P(StaminaPractice, BoundsHoldNobodyIsCalledTiredWronglyAndFiguresStay) {
             SCOPED_TRACE(t.label);
             EXPECT_LT(t.mean(), 0.04);
             EXPECT_GT(t.recoveryShare(), 0.95);
-            EXPECT_GE(t.foundWithin(100), 0.5);
+            EXPECT_GE(t.foundWithin(100), 0.65);
         }
     }
 }
