@@ -812,11 +812,10 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
             (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
             (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
         }
-    } else if ((power.cause == Cause::Capped || power.cause == Cause::Flips) && t.flat_out &&
-               power.near_max) {
-        // Any power up to max_dash_power fits.
-        t.credit += power_max - power.lo;
-        t.credit_variance += power.variance;
+    } else if ((power.cause == Cause::Capped || power.cause == Cause::Flips) && power.near_max) {
+        // Any power up to max_dash_power fits (the streak goes on, neither longer nor broken).
+        (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+        (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
     }
     if (t.flat_out && t.max_residual < -kMaxResidualLimit) {
         // Its dashes measure lower than flat-out ones do: none of them counts as one.
@@ -893,11 +892,12 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
     // The credit is the upper bound's since it was last exact: none once it is exact again.
-    if (t.sd_hi * t.sd_hi < t.credit_variance + t.pending_variance) {
+    // (Both sum the same variances: apart from rounding, the deviation shrinks only then.)
+    if (t.sd_hi * t.sd_hi * (1.0 + 1e-9) + 1e-6 < t.credit_variance + t.pending_variance) {
         t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
     }
-    const double margin =
-        StaminaModel::kTiredSigmas * std::sqrt(t.sd_hi * t.sd_hi - t.credit_variance);
+    const double margin = StaminaModel::kTiredSigmas *
+                          std::sqrt(std::max(0.0, t.sd_hi * t.sd_hi - t.credit_variance));
     if (hi - t.credit + margin < after_lo) {
         // Below the lower bound: it took off more than there was to take.
         t.credit = std::max(0.0, hi + margin - after_lo);

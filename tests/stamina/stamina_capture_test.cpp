@@ -65,9 +65,9 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
         double within_2;
         double within_100;
     };
-    static const Found kFound[] = {{"rcss19-ht200", 0.0, 0.66},
-                                   {"opp-s101", 0.49, 0.91},
-                                   {"stam-s411", 0.37, 0.74},
+    static const Found kFound[] = {{"rcss19-ht200", 0.08, 0.66},
+                                   {"opp-s101", 0.61, 0.91},
+                                   {"stam-s411", 0.55, 0.74},
                                    {"stam-s522", 0.09, 0.35}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     const Found* found = nullptr;
