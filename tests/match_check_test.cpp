@@ -249,7 +249,10 @@ TEST(MatchCheck, FindsEachFault) {
              l.game.frames.push_back(late);
              l.game.playmodes.emplace_back(350, "kick_in_l");
          },
-         [](const MatchSummary& s) { return s.tired_left == std::vector<int>{10}; }},
+         [](const MatchSummary& s) {
+             return s.tired_left.size() == 1 && s.tired_left[0].unum == 10 &&
+                    s.tired_left[0].stoppage == 350;
+         }},
         {"the server's complaint",
          [](MatchLogs& l) { l.coach_in.push_back("(warning cannot_sub_while_playon)"); },
          [](const MatchSummary& s) { return s.server_complaints.size() == 1; }},

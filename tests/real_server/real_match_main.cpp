@@ -25,7 +25,8 @@ const char* const kUsage =
     "  --start before|kick_off|half_time   when our coach starts (before kick-off)\n"
     "  --faults            5 % loss, 5 % duplicates, 5 % reordering, 2 % corruption\n"
     "                      between our coach and the server, both directions\n"
-    "  --log_dir DIR       keep the logs in DIR (default: a temporary folder, removed)\n";
+    "  --log_dir DIR       keep the logs in DIR (default: a temporary folder, removed),\n"
+    "                      the coach's stamina log DIR/Tavoraskel-coach.stamina among them\n";
 
 // A decimal integer within [lo, hi].
 bool readLong(const char* text, long lo, long hi, long& value) {
@@ -76,6 +77,7 @@ bool parse(int argc, char** argv, testsupport::RealMatchSetup& s) {
                                              : Start::BeforeKickOff;
         } else if (name == "--log_dir") {
             s.keep_dir = value;
+            s.stamina_log = true;
         } else {
             ok = false;
         }

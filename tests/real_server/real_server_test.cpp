@@ -58,7 +58,9 @@ std::string describe(const PlayedMatch& m) {
 // logged what it asked (a substitution the server read after play_on resumed is refused
 // and asked again), it substituted only tired players and left none while it could still
 // substitute, no report was wrong and the last report is right, and the server answered no
-// command of the coach with a warning or an error but those races.
+// command of the coach with a warning or an error but those races. A coach that saw no
+// stoppage has no report to make: in play_on the server takes a freeform only after
+// freeform_wait_period (600) cycles of play_on, more than these halves last.
 void expectSoundCoach(const PlayedMatch& m) {
     const MatchSummary& s = m.summary;
     ASSERT_EQ(s.side, 'l') << describe(m);
@@ -74,10 +76,14 @@ void expectSoundCoach(const PlayedMatch& m) {
     }
     EXPECT_TRUE(s.server_complaints.empty()) << describe(m);
     EXPECT_EQ(s.wrong_reports, 0) << describe(m);
+    EXPECT_TRUE(s.tired_left.empty()) << describe(m);
+    if (!s.saw_stoppage) {
+        EXPECT_TRUE(s.reports.empty()) << describe(m);
+        return;
+    }
     ASSERT_FALSE(s.reports.empty()) << describe(m);
     EXPECT_EQ(s.reports.back().wrong, 0) << describe(m);
     EXPECT_GE(s.reports.back().identified, 8) << describe(m);
-    EXPECT_TRUE(s.tired_left.empty()) << describe(m);
 }
 
 void expectWholeLogo(const PlayedMatch& m) {
@@ -132,6 +138,44 @@ TEST(RealServer, CoachStartedAfterKickOff) {
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
+}
+
+// A coach that comes in the second half has no stoppage left where tiles are taken and
+// no first substitution; it learns the play mode from the next referee message, and
+// reports and substitutes from the next stoppage on (if play stops before time is up).
+TEST(RealServer, CoachStartedAfterHalfTime) {
+    RealMatchSetup setup;
+    setup.start = RealMatchSetup::Start::AfterHalfTime;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    EXPECT_GT(m.summary.coach_start, 300) << describe(m);
+    EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
+    EXPECT_EQ(m.summary.tiles_logged, 0) << describe(m);
+}
+
+// The network between our coach and the server loses, repeats, swaps and damages
+// datagrams both ways, from the init and its burst on: every decision still reaches the
+// server and nothing false is reported.
+TEST(RealServer, CoachBehindFaultyNetwork) {
+    RealMatchSetup setup;
+    setup.drop = 0.05;
+    setup.duplicate = 0.05;
+    setup.reorder = 0.05;
+    setup.garble = 0.02;
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    EXPECT_EQ(m.summary.before_kick_off.size(), 11u) << describe(m);
+}
+
+// Players that say nothing: the tired ones are known from the stamina model alone.
+TEST(RealServer, SilentPlayers) {
+    RealMatchSetup setup;
+    setup.our_say = "none";
+    const PlayedMatch m = play(setup);
+    expectSoundCoach(m);
+    expectWholeLogo(m);
+    EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
 }
 
 }  // namespace

@@ -222,10 +222,9 @@ void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& su
                                 return !c.raced && c.unum == unum &&
                                        c.time >= stoppage - known_after && c.time <= stoppage;
                             });
-            const bool tired =
-                frames.back()->player(summary.side, unum).recovery < tiredLine(logs.game);
-            if (tired && !substituted) {
-                summary.tired_left.push_back(unum);
+            const double recovery = frames.back()->player(summary.side, unum).recovery;
+            if (recovery < tiredLine(logs.game) && !substituted) {
+                summary.tired_left.push_back({stoppage, unum, recovery});
             }
         }
     }
@@ -304,6 +303,19 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
             break;
         }
     }
+    for (const auto& [time, mode] : logs.game.playmodes) {
+        if (summary.coach_start < 0 || time < summary.coach_start) {
+            continue;
+        }
+        summary.modes_after_start.emplace_back(time, mode);
+        summary.saw_stoppage |= mode != "play_on" && mode != "time_up" && mode != "time_over";
+    }
+    // The game log shows no before_kick_off: the break at half time is one, and the time
+    // before the first kick-off.
+    const long half =
+        logs.game.normalTime() / std::max(1L, logs.game.serverInt("nr_normal_halfs", 2));
+    summary.saw_before_kick_off = summary.coach_start >= 0 && summary.coach_start < half;
+    summary.saw_stoppage |= summary.coach_start == 0;
     checkTypeChanges(logs, team, summary);
     checkTiles(logs, logo, summary);
     checkReports(logs, team, summary);
@@ -320,8 +332,9 @@ bool summaryHolds(const MatchSummary& s) {
     const bool subs_tired = std::all_of(s.substitutions.begin(), s.substitutions.end(),
                                         [](const TypeChange& c) { return c.tired; });
     return s.side != '?' && all_shown(s.before_kick_off) && all_shown(s.substitutions) &&
-           subs_tired && s.tired_left.empty() && s.tiles_logged == s.tiles_expected &&
-           s.tiles_wrong == 0 && s.wrong_reports == 0 && s.server_complaints.empty();
+           subs_tired && s.tired_left.empty() &&
+           (!s.saw_before_kick_off || s.tiles_logged == s.tiles_expected) && s.tiles_wrong == 0 &&
+           s.wrong_reports == 0 && s.server_complaints.empty();
 }
 
 std::string formatSummary(const MatchSummary& s, const std::string& team) {
@@ -331,6 +344,11 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
         return out.str();
     }
     out << team << " (" << s.side << ") " << s.score_ours << " - " << s.score_theirs << "\n";
+    out << "coach's init read at cycle " << s.coach_start << "; play modes since:";
+    for (const auto& [time, mode] : s.modes_after_start) {
+        out << " " << time << " " << mode;
+    }
+    out << "\n";
     out << "types at kick-off (game log): " << typeList(s.kick_off_types) << "\n";
     int unshown = 0;
     for (const TypeChange& c : s.before_kick_off) {
@@ -350,6 +368,10 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
         << "; tired players left in a stoppage while substitutions remained: "
         << s.tired_left.size() << "\n";
+    for (const MatchSummary::TiredLeft& t : s.tired_left) {
+        out << "tired player left [" << t.stoppage << "] player " << t.unum << ": true recovery "
+            << t.recovery << "\n";
+    }
     out << "logo tiles in the game log: " << s.tiles_logged << " of " << s.tiles_expected
         << ", differing from the logo: " << s.tiles_wrong << "\n";
     for (const ReportCheck& r : s.reports) {

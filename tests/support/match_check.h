@@ -10,6 +10,7 @@
 #include "tests/support/xpm_image.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -54,6 +55,13 @@ struct ReportCheck {
 struct MatchSummary {
     char side = '?';        // the coach's side in the game log
     long coach_start = -1;  // when the server first heard the coach's init
+    // The play modes the game log holds from the coach's init on: (time, mode).
+    std::vector<std::pair<long, std::string>> modes_after_start;
+    // Whether the coach was there for a stoppage of the match (not its end), where reports
+    // are taken in a short match, and for a before_kick_off (the first kick-off or the
+    // half-time break), where the logo is.
+    bool saw_stoppage = false;
+    bool saw_before_kick_off = false;
     int score_ours = 0;
     int score_theirs = 0;
     std::vector<int> kick_off_types;  // our eleven types in the first shown cycle
@@ -67,7 +75,12 @@ struct MatchSummary {
     // Players tired long enough to be known at a stoppage of the substitution window (the
     // last 500 cycles of normal time) and not substituted since, while substitutions were
     // left; once per stoppage.
-    std::vector<int> tired_left;
+    struct TiredLeft {
+        long stoppage = 0;
+        int unum = 0;
+        double recovery = 1.0;  // its true recovery `known_after` cycles before the stoppage
+    };
+    std::vector<TiredLeft> tired_left;
     // Every (warning ...) and (error ...) the server sent the coach, but those a race
     // explains: one cannot_sub_while_playon per raced substitution, one
     // cannot_say_freeform_while_playon per report read in play_on. Those are in `races`.

@@ -163,10 +163,11 @@ bool Match::startRelay(int server_port, int& port) {
 }
 
 void Match::startCoach(int port) {
-    M_coach.start(TAVORASKEL_COACH_BIN,
-                  {"--team_name", kOurTeam, "--host", "127.0.0.1", "--port", std::to_string(port),
-                   "--version", std::to_string(M_s.coach_version), "--server_wait_seconds", "3",
-                   "--log_dir", M_r.dir, "--offline_logging", "on"});
+    M_coach.start(
+        TAVORASKEL_COACH_BIN,
+        {"--team_name", kOurTeam, "--host", "127.0.0.1", "--port", std::to_string(port),
+         "--version", std::to_string(M_s.coach_version), "--server_wait_seconds", "3", "--log_dir",
+         M_r.dir, "--offline_logging", "on", "--stamina_log", M_s.stamina_log ? "on" : "off"});
 }
 
 // Starts the coach when the setup asks for it: before kick-off at once, else once the

@@ -26,7 +26,8 @@ struct RealMatchSetup {
     double duplicate = 0.0;
     double reorder = 0.0;
     double garble = 0.0;
-    std::string keep_dir;  // the folder for the logs; empty: a temporary one, removed after
+    std::string keep_dir;      // the folder for the logs; empty: a temporary one, removed after
+    bool stamina_log = false;  // the coach writes DIR/Tavoraskel-coach.stamina too
     int timeout_seconds = 600;
 };
 
