@@ -179,6 +179,20 @@ TEST(MatchCheck, ASoundMatchHolds) {
     EXPECT_TRUE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
     late.text[0].time = 344;
     EXPECT_FALSE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
+
+    // Tired at 195, rested by the second half's kick-off at 200: not left at 201.
+    MatchLogs rested = soundMatch();
+    ShowFrame before_break = rested.game.frames[1];
+    before_break.time = 195;
+    before_break.players[9].recovery = 0.9;
+    ShowFrame after_break = rested.game.frames[1];
+    after_break.time = 201;
+    rested.game.frames.insert(rested.game.frames.begin() + 2, {before_break, after_break});
+    rested.game.playmodes.emplace_back(201, "kick_off_r");
+    EXPECT_TRUE(checkMatch(rested, kOurTeam, twoTileLogo(rested.game.tiles[0])).tired_left.empty());
+    rested.game.frames[3].players[9].recovery = 0.9;
+    EXPECT_FALSE(
+        checkMatch(rested, kOurTeam, twoTileLogo(rested.game.tiles[0])).tired_left.empty());
 }
 
 // A substitution the server read after play_on resumed is refused, with one warning: the
@@ -213,6 +227,26 @@ TEST(MatchCheck, ARaceIsSetApart) {
     logs.text.erase(logs.text.begin() + 4);  // never substituted after the race
     s = checkMatch(logs, kOurTeam, logo);
     EXPECT_FALSE(s.tired_left.empty()) << formatSummary(s, kOurTeam);
+    EXPECT_FALSE(summaryHolds(s));
+}
+
+// A change the server read twice (the network doubled it, or the coach asked again when
+// the answer was lost) is refused the second time as the type is used: harmless, once.
+TEST(MatchCheck, ACopyIsSetApart) {
+    MatchLogs logs = soundMatch();
+    const XpmImage logo = twoTileLogo(logs.game.tiles[0]);
+    logs.text.insert(logs.text.begin() + 4, logs.text[3]);
+    logs.coach_in.push_back("(warning no_left_of_that_type)");
+    MatchSummary s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
+    ASSERT_EQ(s.substitutions.size(), 2u);
+    EXPECT_FALSE(s.substitutions[0].copy);
+    EXPECT_TRUE(s.substitutions[1].copy);
+    EXPECT_EQ(s.copies_refused.size(), 1u);
+
+    logs.coach_in.push_back("(warning no_left_of_that_type)");
+    s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_EQ(s.server_complaints.size(), 1u);
     EXPECT_FALSE(summaryHolds(s));
 }
 

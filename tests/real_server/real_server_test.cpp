@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ void expectSoundCoach(const PlayedMatch& m) {
         EXPECT_TRUE(c.shown) << "player " << c.unum << " type " << c.type << "\n" << describe(m);
     }
     for (const TypeChange& c : s.substitutions) {
-        EXPECT_TRUE((c.shown || c.raced) && c.tired)
+        EXPECT_TRUE(c.copy || ((c.shown || c.raced) && c.tired))
             << "[" << c.time << "] player " << c.unum << "\n"
             << describe(m);
     }
@@ -83,7 +84,9 @@ void expectSoundCoach(const PlayedMatch& m) {
     }
     ASSERT_FALSE(s.reports.empty()) << describe(m);
     EXPECT_EQ(s.reports.back().wrong, 0) << describe(m);
-    EXPECT_GE(s.reports.back().identified, 8) << describe(m);
+    if (s.types_lost.empty()) {
+        EXPECT_GE(s.reports.back().identified, 8) << describe(m);
+    }
 }
 
 void expectWholeLogo(const PlayedMatch& m) {
@@ -155,7 +158,8 @@ TEST(RealServer, CoachStartedAfterHalfTime) {
 
 // The network between our coach and the server loses, repeats, swaps and damages
 // datagrams both ways, from the init and its burst on: every decision still reaches the
-// server and nothing false is reported.
+// server and nothing false is reported. A type change asked twice (a duplicate, or asked
+// again when its confirmation was lost) is harmless before kick-off.
 TEST(RealServer, CoachBehindFaultyNetwork) {
     RealMatchSetup setup;
     setup.drop = 0.05;
@@ -165,7 +169,11 @@ TEST(RealServer, CoachBehindFaultyNetwork) {
     const PlayedMatch m = play(setup);
     expectSoundCoach(m);
     expectWholeLogo(m);
-    EXPECT_EQ(m.summary.before_kick_off.size(), 11u) << describe(m);
+    std::set<int> players;
+    for (const TypeChange& c : m.summary.before_kick_off) {
+        players.insert(c.unum);
+    }
+    EXPECT_EQ(players.size(), 11u) << describe(m);
 }
 
 // Players that say nothing: the tired ones are known from the stamina model alone.

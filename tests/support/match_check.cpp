@@ -138,7 +138,14 @@ void checkTypeChanges(const MatchLogs& logs, const std::string& team, MatchSumma
             change.recovery = frames.front()->player(summary.side, change.unum).recovery;
             change.tired = change.recovery < tired;
         }
-        (entry.time == 0 ? summary.before_kick_off : summary.substitutions).push_back(change);
+        std::vector<TypeChange>& changes =
+            entry.time == 0 ? summary.before_kick_off : summary.substitutions;
+        change.copy = entry.time > 0 &&
+                      std::any_of(changes.begin(), changes.end(), [&](const TypeChange& first) {
+                          return first.unum == change.unum && first.type == change.type &&
+                                 first.shown && !first.raced;
+                      });
+        changes.push_back(change);
     }
 }
 
@@ -201,18 +208,21 @@ std::vector<long> stoppagesOfWindow(const GameLog& log) {
 
 // A player tired `known_after` cycles before a stoppage is known to be tired there, if the
 // coach was there by then: it must be substituted by then, unless the substitutions are used
-// up.
+// up. Tired then and still at the stoppage: the kick-off of each half of normal time gives
+// every player his recovery back (rcssserver's Stadium::recoveryPlayers), and only that
+// raises it.
 void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& summary) {
     const long subs_max = logs.game.playerInt("subs_max", 3);
     for (long stoppage : stoppagesOfWindow(logs.game)) {
         if (summary.coach_start < 0 || stoppage - known_after < summary.coach_start) {
             continue;
         }
-        const long used =
-            std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
-                          [&](const TypeChange& c) { return !c.raced && c.time <= stoppage; });
+        const long used = std::count_if(
+            summary.substitutions.begin(), summary.substitutions.end(),
+            [&](const TypeChange& c) { return !c.raced && !c.copy && c.time <= stoppage; });
         const std::vector<const ShowFrame*> frames = framesAt(logs.game, stoppage - known_after);
-        if (used >= subs_max || frames.empty()) {
+        const std::vector<const ShowFrame*> now = framesAt(logs.game, stoppage);
+        if (used >= subs_max || frames.empty() || now.empty()) {
             continue;
         }
         for (int unum = 1; unum <= 11; ++unum) {
@@ -223,7 +233,8 @@ void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& su
                                        c.time >= stoppage - known_after && c.time <= stoppage;
                             });
             const double recovery = frames.back()->player(summary.side, unum).recovery;
-            if (recovery < tiredLine(logs.game) && !substituted) {
+            const double still = now.front()->player(summary.side, unum).recovery;
+            if (recovery < tiredLine(logs.game) && still < tiredLine(logs.game) && !substituted) {
                 summary.tired_left.push_back({stoppage, unum, recovery});
             }
         }
@@ -240,16 +251,25 @@ void checkComplaints(const MatchLogs& logs, const std::string& team, MatchSummar
         raced_reports += entry.sender == team + "_Coach" && entry.in_play_on &&
                          entry.message.rfind("(say (freeform ", 0) == 0;
     }
+    // A change after kick-off that the server read a second time, once the first was
+    // applied (the network doubled it, or the coach asked again when the answer was lost):
+    // the type is used now (no_left_of_that_type), or that change took the last
+    // substitution (no_subs_left).
+    long copies = std::count_if(summary.substitutions.begin(), summary.substitutions.end(),
+                                [](const TypeChange& c) { return c.copy; });
     for (const std::string& datagram : logs.coach_in) {
         if (datagram.rfind("(warning ", 0) != 0 && datagram.rfind("(error ", 0) != 0) {
             continue;
         }
+        const bool copy_refused =
+            datagram == "(warning no_left_of_that_type)" || datagram == "(warning no_subs_left)";
         long* budget = datagram == "(warning cannot_sub_while_playon)"          ? &raced_subs
                        : datagram == "(error cannot_say_freeform_while_playon)" ? &raced_reports
+                       : copy_refused                                           ? &copies
                                                                                 : nullptr;
         if (budget != nullptr && *budget > 0) {
             --*budget;
-            summary.races.push_back(datagram);
+            (budget == &copies ? summary.copies_refused : summary.races).push_back(datagram);
         } else {
             summary.server_complaints.push_back(datagram);
         }
@@ -316,6 +336,11 @@ MatchSummary checkMatch(const MatchLogs& logs, const std::string& team, const Xp
         logs.game.normalTime() / std::max(1L, logs.game.serverInt("nr_normal_halfs", 2));
     summary.saw_before_kick_off = summary.coach_start >= 0 && summary.coach_start < half;
     summary.saw_stoppage |= summary.coach_start == 0;
+    for (const auto& [id, text] : logs.game.player_types) {
+        if (std::find(logs.coach_in.begin(), logs.coach_in.end(), text) == logs.coach_in.end()) {
+            summary.types_lost.push_back(id);
+        }
+    }
     checkTypeChanges(logs, team, summary);
     checkTiles(logs, logo, summary);
     checkReports(logs, team, summary);
@@ -330,7 +355,7 @@ bool summaryHolds(const MatchSummary& s) {
                            [](const TypeChange& c) { return c.shown || c.raced; });
     };
     const bool subs_tired = std::all_of(s.substitutions.begin(), s.substitutions.end(),
-                                        [](const TypeChange& c) { return c.tired; });
+                                        [](const TypeChange& c) { return c.tired || c.copy; });
     return s.side != '?' && all_shown(s.before_kick_off) && all_shown(s.substitutions) &&
            subs_tired && s.tired_left.empty() &&
            (!s.saw_before_kick_off || s.tiles_logged == s.tiles_expected) && s.tiles_wrong == 0 &&
@@ -349,6 +374,13 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
         out << " " << time << " " << mode;
     }
     out << "\n";
+    if (!s.types_lost.empty()) {
+        out << "player types that never reached the coach whole:";
+        for (int id : s.types_lost) {
+            out << " " << id;
+        }
+        out << "\n";
+    }
     out << "types at kick-off (game log): " << typeList(s.kick_off_types) << "\n";
     int unshown = 0;
     for (const TypeChange& c : s.before_kick_off) {
@@ -360,10 +392,11 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     for (const TypeChange& c : s.substitutions) {
         out << "substitution [" << c.time << "] player " << c.unum << " to type " << c.type
             << (c.raced   ? " (refused: the server read it in play_on)"
+                : c.copy  ? " (a copy of the change applied before)"
                 : c.shown ? ""
                           : " (not in the game log)")
             << ": true recovery " << c.recovery << (c.tired ? " (tired)" : " (NOT tired)") << "\n";
-        wrong_subs += c.tired ? 0 : 1;
+        wrong_subs += c.tired || c.copy ? 0 : 1;
     }
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
         << "; tired players left in a stoppage while substitutions remained: "
@@ -388,6 +421,8 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     }
     out << "commands refused by a race (read by the server after play_on resumed): "
         << s.races.size() << "\n";
+    out << "changes refused as copies of one applied (read twice by the server): "
+        << s.copies_refused.size() << "\n";
     if (s.unreadable_lines > 0) {
         out << "unreadable game log lines: " << s.unreadable_lines << "\n";
     }

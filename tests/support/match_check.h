@@ -39,6 +39,9 @@ struct TypeChange {
     bool shown = false;     // the game log shows the player with that type afterwards
     bool raced = false;     // read by the server in play_on: refused, the race of a stoppage
                             // that ended while the request was on its way
+    bool copy = false;      // after kick-off, the same change as one applied before: the
+                            // server read it again (a copy the network made, or the coach's
+                            // request again when the answer was lost) and refuses it
     double recovery = 1.0;  // the player's true recovery when the coach asked
     bool tired = false;     // recovery below recover_init - 0.002
 };
@@ -61,6 +64,10 @@ struct MatchSummary {
     // are taken in a short match, and for a before_kick_off (the first kick-off or the
     // half-time break), where the logo is.
     bool saw_stoppage = false;
+    // The player types whose message never reached the coach whole: the server sends each
+    // once, with the init, so the coach cannot know them; it identifies an opponent then
+    // only where no type unknown to it could be that opponent's.
+    std::vector<int> types_lost;
     bool saw_before_kick_off = false;
     int score_ours = 0;
     int score_theirs = 0;
@@ -83,9 +90,14 @@ struct MatchSummary {
     std::vector<TiredLeft> tired_left;
     // Every (warning ...) and (error ...) the server sent the coach, but those a race
     // explains: one cannot_sub_while_playon per raced substitution, one
-    // cannot_say_freeform_while_playon per report read in play_on. Those are in `races`.
+    // cannot_say_freeform_while_playon per report read in play_on. Those are in `races`;
+    // the refusals of copies in `copies_refused`.
     std::vector<std::string> server_complaints;
     std::vector<std::string> races;
+    // One no_left_of_that_type or no_subs_left per change the server read again after
+    // applying it (a copy the network made, or the coach's request again when the answer
+    // was lost): harmless, and not in server_complaints.
+    std::vector<std::string> copies_refused;
     int unreadable_lines = 0;
 };
 

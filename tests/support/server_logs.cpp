@@ -180,6 +180,14 @@ bool readGameLogLine(std::string_view line, GameLog& log) {
         readParamList(line, log.server_param);
     } else if (starts("(player_param ")) {
         readParamList(line, log.player_param);
+    } else if (starts("(player_type ")) {
+        rcsc::SExpReader reader(line);
+        int id = -1;
+        if (!reader.open() || !reader.symbol("player_type") || !reader.open() ||
+            !reader.symbol("id") || !reader.integer(id) || id < 0) {
+            return false;
+        }
+        log.player_types[id] = std::string(line);
     } else if (starts("(team ")) {
         return readTeam(line, log);
     } else if (starts("(playmode ")) {

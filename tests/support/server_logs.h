@@ -45,6 +45,7 @@ struct LoggedTile {
 struct GameLog {
     std::map<std::string, std::string> server_param;  // name -> value as printed
     std::map<std::string, std::string> player_param;
+    std::map<int, std::string> player_types;  // id -> the line as logged, as sent to clients
     std::string team_l;
     std::string team_r;
     int score_l = 0;
