@@ -175,6 +175,7 @@ void GlobalWorldModel::takePlayers(const SeeGlobalMessage& view,
     snapshot.time = M_time;
     snapshot.opponent_side = theirSide();
     snapshot.mode = M_game_mode;
+    snapshot.mode_known = M_mode_known;
     snapshot.ball_pos = view.ball_pos;
     snapshot.ball_vel = view.ball_vel;
 

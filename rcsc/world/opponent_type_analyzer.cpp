@@ -543,6 +543,7 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.cycle = snapshot.time.cycle();
     view.mode = snapshot.mode.type();
     view.mode_side = snapshot.mode.side();
+    view.mode_known = snapshot.mode_known;
     view.opponent_side = snapshot.opponent_side;
     // Without usable ball numbers no step can be shown clear of the ball.
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
@@ -625,10 +626,11 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     }
     // Not prev.cycle + 1: a view stamped with the largest long would overflow it.
     s.one_step = prev.cycle < cur.cycle && cur.cycle - 1 == prev.cycle;
-    s.repeated = cur.cycle == prev.cycle && isFrozenMoving(cur.mode);
-    s.moving = (s.one_step || s.repeated) && GameMode::movesObjects(prev.mode) &&
-               GameMode::movesObjects(cur.mode);
-    s.referee_free = s.one_step && prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;
+    // A clock standing in a mode not known may stand before kick-off, where nothing moves.
+    s.repeated = cur.cycle == prev.cycle && cur.mode_known && isFrozenMoving(cur.mode);
+    s.moving = (s.one_step || s.repeated) && movesObjects(prev) && movesObjects(cur);
+    s.referee_free = s.one_step && prev.mode_known && cur.mode_known &&
+                     prev.mode == GameMode::PlayOn && cur.mode == GameMode::PlayOn;
     // The repeated views of a frozen clock hide a lost view; their steps count only where a
     // lost view would show (see M_lost_view_safe).
     s.refereed = s.moving && !s.referee_free && (s.one_step || M_lost_view_safe);
@@ -761,13 +763,47 @@ bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& c
     for (const View* v : {&prev, &cur}) {
         for (const Vector2D* pos : {&b0.pos, &b1.pos}) {
             const Vector2D& ball = v == &prev ? prev.ball_pos : cur.ball_pos;
-            if (isInRefereeReach(GameMode(v->mode, v->mode_side), cur.opponent_side, ball, *pos,
-                                 M_clear_radius, M_max_player_size)) {
+            if (v->mode_known ? isInRefereeReach(GameMode(v->mode, v->mode_side), cur.opponent_side,
+                                                 ball, *pos, M_clear_radius, M_max_player_size)
+                              : isInAnyRefereeReach(cur, ball, *pos)) {
                 return false;
             }
         }
     }
     return true;
+}
+
+// In a mode not known, the referee may have acted as in any set play: near the ball for
+// either side, in the penalty areas (a goal kick), near the halfway line (a kick-off).
+bool OpponentTypeAnalyzer::isInAnyRefereeReach(const View& view, const Vector2D& ball,
+                                               const Vector2D& pos) const {
+    for (GameMode::Type type : {GameMode::GoalKick_, GameMode::KickOff_}) {
+        if (isInRefereeReach(GameMode(type, NEUTRAL), view.opponent_side, ball, pos, M_clear_radius,
+                             M_max_player_size)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether objects move in the step that leads to `view`. In a mode not known: in every step
+// the server counts on its clock, but where a penalty shoot-out may be on (after normal and
+// extra time), in which the referee places the players anywhere; and never at cycle 0.
+bool OpponentTypeAnalyzer::movesObjects(const View& view) const {
+    if (view.mode_known) {
+        return GameMode::movesObjects(view.mode);
+    }
+    const ServerParam& sp = ServerParam::i();
+    if (view.cycle <= 0) {
+        return false;
+    }
+    if (!sp.penaltyShootOuts() || sp.actualHalfTime() <= 0) {
+        return true;
+    }
+    const long regular =
+        static_cast<long>(sp.actualHalfTime()) * sp.nrNormalHalfs() +
+        static_cast<long>(std::max(sp.actualExtraHalfTime(), 0)) * sp.nrExtraHalfs();
+    return view.cycle <= regular;
 }
 
 // Whether the ball was provably kicked in a play_on step: its own motion was free (its
@@ -823,7 +859,8 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     }
     const bool flagged = b0.tackling || b0.fouled || b1.tackling || b1.fouled;
     const bool decay_step =
-        step.moving && (M_lost_view_safe || (step.one_step && !isFrozenMoving(prev.mode)));
+        step.moving &&
+        (M_lost_view_safe || (step.one_step && (!prev.mode_known || !isFrozenMoving(prev.mode))));
     // The dearest test, of the referee's reach, last.
     const bool clear = !flagged && (step.referee_free || step.refereed || decay_step) &&
                        isClearOfCollisions(cur, index);

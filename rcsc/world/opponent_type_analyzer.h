@@ -39,6 +39,11 @@ class OpponentTypeAnalyzer {
     struct Snapshot {
         GameTime time;
         GameMode mode;  // the play mode in force when the view arrived
+        // False when the world model does not know the play mode (a coach that joined
+        // during play, a referee message lost): `mode` is then no belief. A step in which the
+        // clock advanced by one is still one in which objects moved, and the referee may
+        // have moved anybody within the reach of any set play.
+        bool mode_known = true;
         Vector2D ball_pos;
         Vector2D ball_vel;
         // Indexed by uniform number - 1; null when the player is not in the view. The
@@ -133,6 +138,7 @@ class OpponentTypeAnalyzer {
         long cycle = 0;
         GameMode::Type mode = GameMode::BeforeKickOff;
         SideID mode_side = NEUTRAL;
+        bool mode_known = true;
         SideID opponent_side = NEUTRAL;
         bool ball_ok = false;  // the ball's numbers are usable
         Vector2D ball_pos;
@@ -223,6 +229,8 @@ class OpponentTypeAnalyzer {
     void applyStructure(const View& cur);
     bool decideIdentity(int index);
     bool isPinnedBeyondMissingTypes(const Opponent& opponent) const;
+    bool movesObjects(const View& view) const;
+    bool isInAnyRefereeReach(const View& view, const Vector2D& ball, const Vector2D& pos) const;
 
     // The operations on one opponent's record.
     void beginChange(Opponent& opponent, bool after_kick_off);

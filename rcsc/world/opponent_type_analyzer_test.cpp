@@ -318,6 +318,7 @@ class AnalyzerTest : public ::testing::Test {
     void SetUp() override {
         players = {};
         hidden = {};
+        mode_known = true;
         ball_vel = Vector2D();
         cycle = 10;
         stopped = 0;
@@ -361,6 +362,7 @@ class AnalyzerTest : public ::testing::Test {
         OpponentTypeAnalyzer::Snapshot s;
         s.time = GameTime(cycle, stopped);
         s.mode = mode;
+        s.mode_known = mode_known;
         s.ball_pos = ball_pos;
         s.ball_vel = ball_vel;
         s.opponent_side = opponent_side;
@@ -383,6 +385,7 @@ class AnalyzerTest : public ::testing::Test {
     std::array<SeenPlayer, 2 * MAX_PLAYER> players{};
     std::array<bool, 2 * MAX_PLAYER> hidden{};
     GameMode mode;
+    bool mode_known = true;
     SideID opponent_side = RIGHT;
     Vector2D ball_pos;
     Vector2D ball_vel;
@@ -545,6 +548,50 @@ TEST_F(AnalyzerTest, StepsOutOfTheRefereesReachAreEvidenceInEveryMode) {
         step();
         EXPECT_EQ(analyzer.typeOf(4), c.expected) << c.what;
     }
+}
+
+// A coach that joined during play does not know the play mode until the referee next
+// speaks. A step of its clock is still a step in which everything moved; the referee may
+// have moved anybody in the reach of any set play, for either side; a clock at 0 is before
+// kick-off, and after normal and extra time a penalty shoot-out may place anybody anywhere.
+TEST_F(AnalyzerTest, WithThePlayModeUnknownAStepOfTheClockIsEvidenceOutOfAnyRefereesReach) {
+    const struct {
+        const char* what;
+        Vector2D pos;  // of the opponent, before the step
+        Vector2D ball;
+        long cycle;
+        int expected;
+    } cases[] = {
+        {"far from the ball", {10.0, 20.0}, {30.0, -20.0}, 400, 1},
+        {"next to the ball", {10.0, 20.0}, {12.0, 20.0}, 400, Hetero_Unknown},
+        {"in a penalty area", {40.0, 10.0}, {0.0, -30.0}, 400, Hetero_Unknown},
+        {"at the half line", {-1.0, 20.0}, {30.0, -20.0}, 400, Hetero_Unknown},
+        {"from a clock at 0", {10.0, 20.0}, {30.0, -20.0}, 0, Hetero_Unknown},
+        {"after extra time", {10.0, 20.0}, {30.0, -20.0}, 9000, Hetero_Unknown},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        analyzer.handleTypeChanged(4, GameTime(10, 0));
+        mode = GameMode(GameMode::BeforeKickOff, NEUTRAL);  // what the world model holds
+        mode_known = false;
+        cycle = c.cycle;
+        ball_pos = c.ball;
+        opponent(4).pos = c.pos;
+        see();
+        move(4, Vector2D(0.5, 0.3), 0.45);
+        step();
+        EXPECT_EQ(analyzer.typeOf(4), c.expected) << c.what;
+    }
+    // A clock standing in a mode not known is no step.
+    SetUp();
+    analyzer.handleTypeChanged(4, GameTime(10, 0));
+    mode_known = false;
+    opponent(4).pos = Vector2D(10.0, 20.0);
+    see();
+    move(4, Vector2D(0.5, 0.3), 0.45);
+    ++stopped;
+    see();
+    EXPECT_EQ(analyzer.typeOf(4), Hetero_Unknown);
 }
 
 // Type 3 decays like type 1 but is slower: what the step demands of the dash or of the
