@@ -468,6 +468,12 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types,
     if (M_have_prev && view.cycle < M_prev.cycle) {
         return;
     }
+    // The server's noise factor, and what of it lies along any one direction (see
+    // measurePower()).
+    const ServerParam& sp = *M_sp;
+    M_rand = sp.playerRand() *
+             (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
+    M_along_factor = M_rand * M_rand / (6.0 * (1.0 + M_rand * M_rand / 3.0));
     // Steps since the last view: one for a repeated cycle (a frozen clock).
     long steps = 1;
     if (M_have_prev && view.cycle > M_prev.cycle) {
@@ -493,11 +499,13 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types,
                 continue;
             }
             // Views lost in between: steps nothing is known of.
-            Power unseen;
-            unseen.point = t.usual_power;
-            unseen.hi = M_sp->maxDashPower();
-            for (long k = 1; k < steps && k < 1000; ++k) {
-                applyStep(t, unseen, range);
+            if (steps > 1) {
+                Power unseen;
+                unseen.point = t.usual_power;
+                unseen.hi = M_sp->maxDashPower();
+                for (long k = 1; k < steps && k < 1000; ++k) {
+                    applyStep(t, unseen, range);
+                }
             }
             stepPlayer(team, unum, M_prev, view, range);
         }
@@ -532,21 +540,23 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
         t.effort_hi = range.effort_max_hi;
         t.effort = std::clamp(t.effort, t.effort_lo, t.effort_hi);
     }
-    Power power;
-    power.cause = Cause::None;
-    if (t.skip_consumption) {
-        t.skip_consumption = false;
-    } else {
-        // The slowness on top of the pitch (1 with the default parameters) divides the dash.
-        const ServerParam& sp = *M_sp;
-        const SeenPlayer* p = prev.players[team][unum - 1];
-        const bool left = (team == 0) == (M_our_side != RIGHT);
-        const double slowness =
-            p != nullptr && p->pos.y < 0.0
-                ? (left ? sp.slownessOnTopForLeftTeam() : sp.slownessOnTopForRightTeam())
-                : 1.0;
-        power = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
-    }
+    // The slowness on top of the pitch (1 with the default parameters) divides the dash.
+    const ServerParam& sp = *M_sp;
+    const SeenPlayer* p = prev.players[team][unum - 1];
+    const bool left = (team == 0) == (M_our_side != RIGHT);
+    const double slowness = p != nullptr && p->pos.y < 0.0 ? (left ? sp.slownessOnTopForLeftTeam()
+                                                                   : sp.slownessOnTopForRightTeam())
+                                                           : 1.0;
+    const bool skip = t.skip_consumption;
+    t.skip_consumption = false;
+    const Power power = [&] {
+        if (skip) {
+            Power none;
+            none.cause = Cause::None;
+            return none;
+        }
+        return inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
+    }();
     t.cause = power.cause;
     t.power_lo = power.lo;
     t.power_hi = power.hi;
@@ -669,9 +679,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
                                                const TypeRange& range, double slowness) const {
     const ServerParam& sp = *M_sp;
     const double power_max = sp.maxDashPower();
-    const double rand =
-        sp.playerRand() *
-        (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
+    const double rand = M_rand;
     Power p;
     p.hi = power_max;
     const double a = length(step.accel);
@@ -685,11 +693,14 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // rand |w| / sqrt(6); across the acceleration it turns its direction by about that over a.
     const double noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
     // |v|^2 is |w|^2 (1 + rand^2 / 3) on average: each step's variance without bias.
-    const double along_var = rand * rand * v * v / (6.0 * (1.0 + rand * rand / 3.0));
+    const double along_var = M_along_factor * v * v;
     const double noise_sd = std::sqrt(along_var);
     // Within -180 .. 180 whatever the view said the body was (any finite number).
     double dir = a > 0.0 ? directionDeg(step.accel.y, step.accel.x) - step.body_before : 0.0;
-    dir = std::fabs(dir) <= 180.0 ? dir : std::remainder(dir, 360.0);
+    if (std::fabs(dir) > 180.0) {
+        dir =
+            std::fabs(dir) <= 540.0 ? dir - std::copysign(360.0, dir) : std::remainder(dir, 360.0);
+    }
     // Near a kink of the direction rate (0, 90, 180 degrees) the noise of the direction moves
     // the rate seen one way only: below the truth near a peak (0), above it near a trough (90)
     // (the best guess does better with the rate seen all the same).
@@ -799,29 +810,36 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
-    if (power.cause == Cause::Measured) {
-        t.max_streak = power.near_max ? std::min(t.max_streak + 1, kMaxStreak) : 0;
-        t.max_residual +=
-            kMaxResidualWeight *
-            (std::clamp(power.max_residual, -kResidualClamp, kNearMaxSigmas) - t.max_residual);
-        if (!t.flat_out && (!power.near_max || t.max_residual < -kMaxResidualLimit)) {
-            t.pending = t.pending_variance = 0.0;
-        }
+    if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
         if (power.near_max) {
-            // Taken at max_dash_power, not at the least central power, without its noise.
+            // Any power up to max_dash_power fits (the streak goes on, neither longer nor
+            // broken).
             (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
             (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
         }
-    } else if ((power.cause == Cause::Capped || power.cause == Cause::Flips) && power.near_max) {
-        // Any power up to max_dash_power fits (the streak goes on, neither longer nor broken).
+        return;
+    }
+    if (power.cause != Cause::Measured) {
+        return;
+    }
+    t.max_streak = power.near_max ? std::min(t.max_streak + 1, kMaxStreak) : 0;
+    t.max_residual +=
+        kMaxResidualWeight *
+        (std::clamp(power.max_residual, -kResidualClamp, kNearMaxSigmas) - t.max_residual);
+    const bool measures_flat_out = t.max_residual >= -kMaxResidualLimit;
+    if (!t.flat_out && (!power.near_max || !measures_flat_out)) {
+        t.pending = t.pending_variance = 0.0;
+    }
+    if (power.near_max) {
+        // Taken at max_dash_power, not at the least central power, without its noise.
         (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
         (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
     }
-    if (t.flat_out && t.max_residual < -kMaxResidualLimit) {
+    if (t.flat_out && !measures_flat_out) {
         // Its dashes measure lower than flat-out ones do: none of them counts as one.
         t.flat_out = false;
         t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
-    } else if (!t.flat_out && t.max_streak >= kMaxStreak && t.max_residual >= -kMaxResidualLimit) {
+    } else if (!t.flat_out && t.max_streak >= kMaxStreak && measures_flat_out) {
         t.flat_out = true;
         t.credit += t.pending;
         t.credit_variance += t.pending_variance;
@@ -891,18 +909,26 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
-    // The credit is the upper bound's since it was last exact: none once it is exact again.
-    // (Both sum the same variances: apart from rounding, the deviation shrinks only then.)
-    if (t.sd_hi * t.sd_hi * (1.0 + 1e-9) + 1e-6 < t.credit_variance + t.pending_variance) {
-        t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    // The tired-player rule's bound: the upper bound's central value less the credit, and its
+    // deviations of the noise not taken off with it.
+    double tired_central = hi;
+    double tired_margin = StaminaModel::kTiredSigmas * t.sd_hi;
+    const double taken = t.credit_variance + t.pending_variance;
+    if (taken > 0.0) {
+        // The credit is the upper bound's since it was last exact: none once it is exact again
+        // (both sum the same variances: apart from rounding, the deviation shrinks only then).
+        if (t.sd_hi * t.sd_hi * (1.0 + 1e-9) + 1e-6 < taken) {
+            t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+        } else {
+            tired_margin = StaminaModel::kTiredSigmas *
+                           std::sqrt(std::max(0.0, t.sd_hi * t.sd_hi - t.credit_variance));
+            if (hi - t.credit + tired_margin < after_lo) {
+                // Below the lower bound: it took off more than there was to take.
+                t.credit = std::max(0.0, hi + tired_margin - after_lo);
+            }
+            tired_central = hi - t.credit;
+        }
     }
-    const double margin = StaminaModel::kTiredSigmas *
-                          std::sqrt(std::max(0.0, t.sd_hi * t.sd_hi - t.credit_variance));
-    if (hi - t.credit + margin < after_lo) {
-        // Below the lower bound: it took off more than there was to take.
-        t.credit = std::max(0.0, hi + margin - after_lo);
-    }
-    const double after_tired = std::clamp(hi - t.credit + margin, after_lo, after_hi);
 
     // Recovery and effort, by where the stamina after the dash surely or possibly is; the
     // effort of the dash at least what it showed.
@@ -917,7 +943,7 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     };
     if (after_lo <= rec_thr) {
         drop_recovery(t.recovery_lo);
-        if (after_tired <= rec_thr) {
+        if (std::clamp(tired_central + tired_margin, after_lo, after_hi) <= rec_thr) {
             drop_recovery(t.recovery_hi);
         }
         if (after_hi <= rec_thr) {
@@ -984,11 +1010,14 @@ void StaminaModel::publish(Tracker& t) const {
     t.recovery = std::clamp(t.recovery, t.recovery_lo, std::max(t.recovery_lo, t.recovery_sure));
     // The rule's count of losses takes the bound hi down to the tired line at most (two losses,
     // what the rule asks for); below it only the sure bounds' count does.
-    const double tired_line = sp.recoverInit() - 2.0 * sp.recoverDec();
     e.recovery.value = t.recovery;
     widenTo(
         e.recovery, t.recovery_lo,
-        std::max(t.recovery_hi, std::min(t.recovery_sure, std::max(tired_line, t.recovery_lo))));
+        t.recovery_hi >= t.recovery_sure
+            ? t.recovery_hi
+            : std::max(t.recovery_hi,
+                       std::min(t.recovery_sure, std::max(sp.recoverInit() - 2.0 * sp.recoverDec(),
+                                                          t.recovery_lo))));
 }
 
 }  // namespace rcsc

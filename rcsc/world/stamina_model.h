@@ -218,6 +218,10 @@ class StaminaModel {
         std::array<bool, 3> trough{{false, true, false}};
     };
     RateShape M_rates;
+    // The server's noise factor (player_rand, times the larger team factor where those apply)
+    // and what of its variance lies along one direction per squared speed, set each view.
+    double M_rand = 0.0;
+    double M_along_factor = 0.0;
 
     std::vector<TypeRange> M_ranges;  // by type id, then the range over every type
     // Per opponent, the candidates last asked for and their range.
