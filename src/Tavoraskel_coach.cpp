@@ -145,8 +145,10 @@ void SampleCoach::doSubstitute() {
 void SampleCoach::doFirstSubstitute() {
     PlayerTypePtrCont candidates;
 
-    std::fprintf(stderr, "id speed step inc  power  stam  karea\n");
-    std::fflush(stderr);
+    // The table goes to std::cerr, as every other line of the coach does, so that a program
+    // that hosts the coach and redirects or silences the standard streams gets it with the
+    // rest; a stream that takes nothing costs no formatting.
+    std::cerr << "id speed step inc  power  stam  karea\n" << std::flush;
 
     for (int id = 0; id < rcsc::PlayerParam::i().playerTypes(); ++id) {
         const rcsc::PlayerType* param = rcsc::PlayerTypeSet::i().get(id);
@@ -171,11 +173,16 @@ void SampleCoach::doFirstSubstitute() {
             candidates.push_back(param);
         }
 
-        std::fprintf(stderr, " %d %.3f  %2d  %.1f %5.1f %5.1f  %.3f\n", id, param->realSpeedMax(),
-                     param->cyclesToReachMaxSpeed(), param->staminaIncMax(),
-                     param->getDashPowerToKeepMaxSpeed(param->effortMax()),
-                     param->getOneStepStaminaComsumption(), param->kickableArea());
-        std::fflush(stderr);
+        if (std::cerr) {
+            // Room for the widest row: six doubles of up to 309 digits before the point.
+            char row[2048];
+            std::snprintf(row, sizeof(row), " %d %.3f  %2d  %.1f %5.1f %5.1f  %.3f\n", id,
+                          param->realSpeedMax(), param->cyclesToReachMaxSpeed(),
+                          param->staminaIncMax(),
+                          param->getDashPowerToKeepMaxSpeed(param->effortMax()),
+                          param->getOneStepStaminaComsumption(), param->kickableArea());
+            std::cerr << row << std::flush;
+        }
     }
 
     const std::vector<int> ordered_unum = {11, 2, 3, 10, 9, 6, 4, 5, 7, 8};
