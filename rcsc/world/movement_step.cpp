@@ -83,6 +83,45 @@ bool isSetPlay(GameMode::Type type) {
     }
 }
 
+// The referee's reach under one play mode for a player of one side (isInRefereeReach), with
+// what depends on the mode alone worked out once for the positions it is asked about.
+class RefereeReach {
+  public:
+    RefereeReach(const GameMode& mode, SideID side, double clear_radius, double size) {
+        if (mode.type() == GameMode::PlayOn) {
+            return;
+        }
+        // The side the ball is cleared of: the other side in a set play; otherwise (goals,
+        // offences, drop balls) either, as far as this goes.
+        const SideID cleared = isSetPlay(mode.type()) && mode.side() != NEUTRAL
+                                   ? static_cast<SideID>(-mode.side())
+                                   : NEUTRAL;
+        const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
+        M_clears = may_be_cleared;
+        M_clear2 = clear_radius * clear_radius;
+        M_goal_kick = mode.type() == GameMode::GoalKick_ && may_be_cleared;
+        M_kick_off = mode.type() == GameMode::KickOff_;
+        M_half_line = size + kPenaltyAreaMargin;
+    }
+
+    bool covers(const Vector2D& ball, const Vector2D& pos) const {
+        if (M_clears && (pos - ball).r2() < M_clear2) {
+            return true;
+        }
+        if (M_goal_kick && isNearPenaltyArea(pos)) {
+            return true;
+        }
+        return M_kick_off && std::fabs(pos.x) <= M_half_line;
+    }
+
+  private:
+    bool M_clears = false;     // onto the circle round the ball
+    double M_clear2 = 0.0;     // its radius squared
+    bool M_goal_kick = false;  // out of the kicker's penalty area
+    bool M_kick_off = false;   // off the half line
+    double M_half_line = 0.0;  // how near it
+};
+
 // Whether the referee can have moved (or zeroed) the player in this step: in both views,
 // under both views' modes.
 bool isRefereeFree(const MovementView& prev, const MovementView& cur, const SeenPlayer& p0,
@@ -95,9 +134,9 @@ bool isRefereeFree(const MovementView& prev, const MovementView& cur, const Seen
     }
     const double clear = kClearDistance + size + kStepReach;
     for (const MovementView* v : {&prev, &cur}) {
+        const RefereeReach reach(v->mode, side, clear, size);
         for (const Vector2D* ball : {&prev.ball_pos, &cur.ball_pos}) {
-            if (isInRefereeReach(v->mode, side, *ball, p0.pos, clear, size) ||
-                isInRefereeReach(v->mode, side, *ball, p1.pos, clear, size)) {
+            if (reach.covers(*ball, p0.pos) || reach.covers(*ball, p1.pos)) {
                 return false;
             }
         }
@@ -105,23 +144,47 @@ bool isRefereeFree(const MovementView& prev, const MovementView& cur, const Seen
     return true;
 }
 
+// The distances at which one object touches another: between `near` and `far`, both with the
+// tolerance of a collision's outcome.
+class TouchRange {
+  public:
+    TouchRange(double lo, double hi) {
+        const double near = std::max(0.0, lo - kTouchTolerance);
+        const double far = hi + kTouchTolerance;
+        M_near2 = near * near;
+        M_far2 = far * far;
+        M_far_abs = std::fabs(far);
+    }
+
+    // The square of a distance is no smaller than the square of either of its axes, rounding
+    // included, so an object farther than `far` on one axis is not touching, as the whole
+    // distance would say, only sooner: most are.
+    bool touches(const Vector2D& me, const Vector2D& other) const {
+        const Vector2D d = me - other;
+        if (std::fabs(d.x) >= M_far_abs || std::fabs(d.y) >= M_far_abs) {
+            return false;
+        }
+        const double d2 = d.r2();
+        return d2 > M_near2 && d2 < M_far2;
+    }
+
+  private:
+    double M_near2;
+    double M_far2;
+    double M_far_abs;
+};
+
 bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
                         const MovementParams& params) {
     const double ball = ServerParam::i().ballSize();
-    const auto touches = [&](const Vector2D& other, double lo, double hi) {
-        const double d2 = (me.pos - other).r2();
-        const double near = std::max(0.0, lo - kTouchTolerance);
-        const double far = hi + kTouchTolerance;
-        return d2 > near * near && d2 < far * far;
-    };
-    if (touches(cur.ball_pos, params.size_lo + ball, params.size + ball)) {
+    if (TouchRange(params.size_lo + ball, params.size + ball).touches(me.pos, cur.ball_pos)) {
         return true;
     }
+    const TouchRange players(params.size_lo + params.other_size_lo,
+                             params.size + params.other_size_hi);
     for (const auto& team : cur.players) {
         for (const SeenPlayer* other : team) {
-            if (other != nullptr && other != &me &&
-                touches(other->pos, params.size_lo + params.other_size_lo,
-                        params.size + params.other_size_hi)) {
+            if (other != nullptr && other != &me && players.touches(me.pos, other->pos)) {
                 return true;
             }
         }
@@ -203,22 +266,7 @@ void analyzeDisturbedStep(MovementStep& step, const MovementView& prev, const Mo
 
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
                       double clear_radius, double size) {
-    if (mode.type() == GameMode::PlayOn) {
-        return false;
-    }
-    // The side the ball is cleared of: the other side in a set play; otherwise (goals,
-    // offences, drop balls) either, as far as this goes.
-    const SideID cleared = isSetPlay(mode.type()) && mode.side() != NEUTRAL
-                               ? static_cast<SideID>(-mode.side())
-                               : NEUTRAL;
-    const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
-    if (may_be_cleared && (pos - ball).r2() < clear_radius * clear_radius) {
-        return true;
-    }
-    if (mode.type() == GameMode::GoalKick_ && may_be_cleared && isNearPenaltyArea(pos)) {
-        return true;
-    }
-    return mode.type() == GameMode::KickOff_ && std::fabs(pos.x) <= size + kPenaltyAreaMargin;
+    return RefereeReach(mode, side, clear_radius, size).covers(ball, pos);
 }
 
 MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
@@ -231,7 +279,8 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     }
     step.body_before = p0->body;
     step.body_after = p1->body;
-    step.flagged = p0->tackling || p0->fouled || p1->tackling || p1->fouled;
+    // Bitwise: four loads and no branch.
+    step.flagged = (p0->tackling | p0->fouled | p1->tackling | p1->fouled) != 0;
     step.kicked = p1->kicking;
     if (!movesObjects(prev.mode.type()) || !movesObjects(cur.mode.type())) {
         step.kind = MovementStep::Kind::Frozen;
