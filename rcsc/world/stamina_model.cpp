@@ -667,8 +667,8 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
         m.variance = std::max(m.variance, c.variance);
         if (std::fabs(c.point - t.usual_power) < std::fabs(m.point - t.usual_power)) {
             m.point = c.point;
+            m.near_max = c.near_max;
         }
-        m.near_max = m.near_max || c.near_max;
         m.evident = false;
         m.cause = Cause::Flips;
     }
@@ -812,8 +812,9 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
     if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
         if (power.near_max) {
-            // Any power up to max_dash_power fits (the streak goes on, neither longer nor
-            // broken).
+            // Capped: any power up to max_dash_power fits, and none at all does not. Flipped
+            // by collisions: the count of flips the player's usual dash fits best fits one
+            // that may be at max_dash_power. (The streak goes on, neither longer nor broken.)
             (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
             (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
         }
@@ -827,7 +828,7 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
         kMaxResidualWeight *
         (std::clamp(power.max_residual, -kResidualClamp, kNearMaxSigmas) - t.max_residual);
     const bool measures_flat_out = t.max_residual >= -kMaxResidualLimit;
-    if (!t.flat_out && (!power.near_max || !measures_flat_out)) {
+    if (!t.flat_out && !power.near_max) {
         t.pending = t.pending_variance = 0.0;
     }
     if (power.near_max) {

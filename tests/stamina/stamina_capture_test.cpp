@@ -66,9 +66,9 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
         double within_100;
     };
     static const Found kFound[] = {{"rcss19-ht200", 0.08, 0.66},
-                                   {"opp-s101", 0.61, 0.91},
+                                   {"opp-s101", 0.66, 0.91},
                                    {"stam-s411", 0.55, 0.74},
-                                   {"stam-s522", 0.09, 0.35}};
+                                   {"stam-s522", 0.18, 0.35}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     const Found* found = nullptr;
     for (const Found& f : kFound) {
