@@ -84,10 +84,12 @@ bool isSetPlay(GameMode::Type type) {
 }
 
 // The referee's reach under one play mode for a player of one side (isInRefereeReach), with
-// what depends on the mode alone worked out once for the positions it is asked about.
+// what depends on the mode alone worked out once for the positions it is asked about (the
+// products only where they are needed, as a single question asks for none of them).
 class RefereeReach {
   public:
-    RefereeReach(const GameMode& mode, SideID side, double clear_radius, double size) {
+    RefereeReach(const GameMode& mode, SideID side, double clear_radius, double size)
+        : M_clear_radius(clear_radius), M_size(size) {
         if (mode.type() == GameMode::PlayOn) {
             return;
         }
@@ -98,28 +100,26 @@ class RefereeReach {
                                    : NEUTRAL;
         const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
         M_clears = may_be_cleared;
-        M_clear2 = clear_radius * clear_radius;
         M_goal_kick = mode.type() == GameMode::GoalKick_ && may_be_cleared;
         M_kick_off = mode.type() == GameMode::KickOff_;
-        M_half_line = size + kPenaltyAreaMargin;
     }
 
     bool covers(const Vector2D& ball, const Vector2D& pos) const {
-        if (M_clears && (pos - ball).r2() < M_clear2) {
+        if (M_clears && (pos - ball).r2() < M_clear_radius * M_clear_radius) {
             return true;
         }
         if (M_goal_kick && isNearPenaltyArea(pos)) {
             return true;
         }
-        return M_kick_off && std::fabs(pos.x) <= M_half_line;
+        return M_kick_off && std::fabs(pos.x) <= M_size + kPenaltyAreaMargin;
     }
 
   private:
+    double M_clear_radius;
+    double M_size;
     bool M_clears = false;     // onto the circle round the ball
-    double M_clear2 = 0.0;     // its radius squared
     bool M_goal_kick = false;  // out of the kicker's penalty area
     bool M_kick_off = false;   // off the half line
-    double M_half_line = 0.0;  // how near it
 };
 
 // Whether the referee can have moved (or zeroed) the player in this step: in both views,
