@@ -157,6 +157,7 @@ TEST_P(StaminaPractice, BoundsHoldNobodyIsCalledTiredWronglyAndFiguresStay) {
             SCOPED_TRACE(t.label);
             EXPECT_LT(t.mean(), 0.04);
             EXPECT_GT(t.recoveryShare(), 0.95);
+            EXPECT_GE(t.foundWithin(2), 0.25);
             EXPECT_GE(t.foundWithin(100), 0.65);
         }
     }
