@@ -426,7 +426,11 @@ void GlobalWorldModel::updateOurPlayerType(int unum, int type) {
     }
     for (auto it = M_pending.begin(); it != M_pending.end(); ++it) {
         if (it->change.unum == unum && it->change.type == type) {
-            M_pending.erase(it);  // applied when it was asked for
+            // Applied when it was asked for, as far as the model goes; but the server applied
+            // it only now, when the request (maybe sent again) reached it: what the player
+            // said until now was said before.
+            M_pending.erase(it);
+            M_our_state[unum - 1].reset_time = M_time;
             return;
         }
     }
@@ -514,6 +518,9 @@ void GlobalWorldModel::settleRefusals() {
         const PendingChange c = *it;
         it = M_pending.erase(it);
         if (refusalConfirms(c)) {
+            if (validUnum(c.change.unum)) {
+                M_our_state[c.change.unum - 1].reset_time = M_time;
+            }
             continue;
         }
         if (c.change.unum != 0) {
@@ -738,9 +745,21 @@ void GlobalWorldModel::updatePlayerStates() {
     }
 }
 
+// Whether a change of our player `unum` has been asked for and not answered yet.
+bool GlobalWorldModel::isChangePending(int unum) const {
+    return std::any_of(M_pending.begin(), M_pending.end(),
+                       [unum](const PendingChange& c) { return c.change.unum == unum; });
+}
+
 void GlobalWorldModel::refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s) {
     const ServerParam& sp = ServerParam::i();
     const int unum = p.unum();
+    // Taken as refreshed from the request on; until the server answers, what the player says
+    // may be from before the server applied it (the request or its answer lost on the way,
+    // the request sent again), and would make a player being substituted look tired again.
+    if (isChangePending(unum)) {
+        return;
+    }
     // What was said before the player was refreshed (or in the same view) is stale.
     const auto fresh = [&s](const GameTime& t) { return s.reset_time < t; };
 

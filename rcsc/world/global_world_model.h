@@ -221,6 +221,7 @@ class GlobalWorldModel {
     bool isChangeAcceptedNow() const;
     bool isHarmlessToResend(const PendingChange& c) const;
     void refreshTeammate(GlobalPlayerObject& p, OurPlayerState& s);
+    bool isChangePending(int unum) const;
     int onFieldCount(int type) const;
     bool isExempt(int type) const;
     bool isBlocked(int type) const;

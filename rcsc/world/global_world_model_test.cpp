@@ -514,6 +514,31 @@ TEST_F(WorldTest, ARefusalUndoesItsRequestAndCorrectsTheBelief) {
     }
 }
 
+// A substitution whose request was lost on the way and sent again: until the server
+// answers, the player is not substituted yet and says so; that must not make it look tired
+// again (it would be substituted twice). Once the answer comes, what was said before it is
+// stale; what is said later counts.
+TEST_F(WorldTest, APlayerBeingSubstitutedIsNotTiredAgainByWhatItSaysMeanwhile) {
+    see(0);
+    kickOff();
+    referee("kick_in_l", 1);
+    say(4, buildRecoveryMessage(0.9));
+    see(2);
+    world.notePlayerTypeRequest(4, 12);
+    for (long t = 3; t <= 5; ++t) {
+        see(t);
+        say(4, buildRecoveryMessage(0.9));
+        EXPECT_EQ(world.teammate(4)->recovery(), 1.0) << t;
+    }
+    ASSERT_EQ(world.takeRequestsToResend().size(), 1u);
+    world.updateOurPlayerType(4, 12);
+    say(4, buildRecoveryMessage(0.9));  // heard with the answer: said before
+    EXPECT_EQ(world.teammate(4)->recovery(), 1.0);
+    see(6);
+    say(4, buildRecoveryMessage(0.996));
+    EXPECT_NEAR(world.teammate(4)->recovery(), 0.996, 0.0002);
+}
+
 // Replies are not numbered. The network doubled the first of two substitutions: its copy's
 // refusal comes before the second's notice, which shows that the refusal was not the
 // second's. A refusal with no notice after it is the request's own.
