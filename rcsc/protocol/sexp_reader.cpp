@@ -1,8 +1,63 @@
 #include <rcsc/protocol/sexp_reader.h>
 
+#include <rcsc/protocol/powers_of_five.h>
+
+#include <cstring>
+
 namespace rcsc {
 
 namespace sexp_detail {
+
+bool convertByPowersOfFive(std::uint64_t w, int q, bool negative, double& value) {
+    if (q < kSmallestPowerOfFive || q > kLargestPowerOfFive) {
+        return false;
+    }
+    __extension__ using Product = unsigned __int128;
+    // w with its top bit at bit 63, times 5^q: the top 55 bits of the product (52 of the
+    // mantissa, the hidden one, a rounding bit, one for where the top bit lands) are right
+    // unless all bits below them are ones, when the low half of 5^q may carry into them.
+    const int lz = __builtin_clzll(w);
+    w <<= lz;
+    const std::uint64_t* const power = kPowersOfFive[q - kSmallestPowerOfFive];
+    const Product first = static_cast<Product>(w) * power[0];
+    std::uint64_t high = static_cast<std::uint64_t>(first >> 64);
+    std::uint64_t low = static_cast<std::uint64_t>(first);
+    constexpr std::uint64_t kBelowPrecision = ~std::uint64_t{0} >> 55;
+    if ((high & kBelowPrecision) == kBelowPrecision) {
+        const Product second = static_cast<Product>(w) * power[1];
+        const std::uint64_t carry = static_cast<std::uint64_t>(second >> 64);
+        low += carry;
+        high += carry > low;
+    }
+    const int upper_bit = static_cast<int>(high >> 63);
+    const int shift = upper_bit + 9;
+    std::uint64_t mantissa = high >> shift;
+    // The biased exponent: floor(q log2(10)) + 63 (the product's place), the top bit's, the
+    // shift of w, and the bias 1023.
+    const int power2 = (((152170 + 65536) * q) >> 16) + 63 + upper_bit - lz + 1023;
+    if (power2 <= 0) {
+        return false;  // subnormal or zero
+    }
+    // Ties to even: a product that is exactly halfway can only come from a small q.
+    if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) {
+        mantissa &= ~std::uint64_t{1};
+    }
+    mantissa += mantissa & 1;
+    mantissa >>= 1;
+    int biased = power2;
+    if (mantissa >= (std::uint64_t{2} << 52)) {
+        mantissa = std::uint64_t{1} << 52;
+        ++biased;
+    }
+    if (biased >= 0x7ff) {
+        return false;  // infinity
+    }
+    const std::uint64_t bits = (static_cast<std::uint64_t>(negative) << 63) |
+                               (static_cast<std::uint64_t>(biased) << 52) |
+                               (mantissa & ~(std::uint64_t{1} << 52));
+    std::memcpy(&value, &bits, sizeof(value));
+    return true;
+}
 
 bool isUnderflow(const char* first, const char* last) {
     for (const char* p = first; p + 1 < last; ++p) {

@@ -94,6 +94,12 @@ RCSC_SEXP_BYTE_LOOP std::size_t closingQuote(std::string_view text, std::size_t 
     return std::string_view::npos;
 }
 
+// The double nearest to w 10^q, for w of 1 to 19 digits (not 0), when it is a normal one:
+// Eisel and Lemire's conversion, a 128-bit product of w and 5^q (powers_of_five.h) that is
+// the right double, bit for bit, the one from_chars gives. False for anything it leaves to
+// from_chars: beyond the table, a subnormal, zero or infinity.
+bool convertByPowersOfFive(std::uint64_t w, int q, bool negative, double& value);
+
 // After from_chars said result_out_of_range for [first, last): true when that is a number
 // whose magnitude is below the smallest double (its exponent is negative), so that it reads
 // as zero.
@@ -113,8 +119,9 @@ inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 // value w 10^k with |k| <= 22. Then w and 10^|k| are exact doubles, and the one
 // multiplication or division rounds to the nearest double: the value from_chars gives, and
 // the same end, since the number is read by the same grammar (digits, a fraction, an
-// exponent only with a digit in it). Null for anything else (".5", "inf", a twentieth digit,
-// "1e-300"): from_chars decides.
+// exponent only with a digit in it). Larger w or k (velocities decaying towards zero print
+// as "1.2e-40") go to convertByPowersOfFive. Null for anything else (".5", "inf", a
+// twentieth digit, "1e-320"): from_chars decides.
 inline const char* convertPlainDecimal(const char* first, const char* last, double& value) {
     const char* p = first;
     const bool negative = p != last && *p == '-';
@@ -159,7 +166,7 @@ inline const char* convertPlainDecimal(const char* first, const char* last, doub
         return p;
     }
     if (w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
-        return nullptr;
+        return convertByPowersOfFive(w, scale, negative, value) ? p : nullptr;
     }
     const double m = static_cast<double>(w);
     const double v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];

@@ -120,6 +120,75 @@ TEST(ParseDouble, PlainDecimalsReadAsFromCharsReadsThem) {
     EXPECT_GT(quick, 500000);  // most of them: the test looks at the quick path
 }
 
+// Past the reach of one exact operation (more than 2^53, or a power of ten beyond 10^22) a
+// plain decimal goes by the powers of five, and must still give what from_chars gives, bit
+// for bit: over random digits of every length with every exponent the table holds and some
+// beyond, %g, %.17g and %e printings of doubles of every size, and the edges: ties to even
+// just past 2^53, the largest double and one past it, the smallest normal ones and the
+// subnormals below them (left to from_chars).
+TEST(ParseDouble, LargeAndSmallDecimalsReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts = {"9007199254740993",
+                                      "9007199254740995",
+                                      "18014398509481986",
+                                      "18014398509481990",
+                                      "9223372036854775807",
+                                      "9999999999999999999",
+                                      "1e23",
+                                      "1e-23",
+                                      "8.988465674311579e307",
+                                      "1.7976931348623157e308",
+                                      "1.7976931348623158e308",
+                                      "1.7976931348623159e308",
+                                      "2.2250738585072014e-308",
+                                      "2.2250738585072011e-308",
+                                      "2.2250738585072009e-308",
+                                      "4.9406564584124654e-324",
+                                      "1e-320",
+                                      "1e-342",
+                                      "1e-343",
+                                      "1e308",
+                                      "1e309",
+                                      "-1.23457e-40",
+                                      "7.21585e-29",
+                                      "2.47032822920623272e-324",
+                                      "9.99999999999999999e-309"};
+    std::mt19937_64 rng(15);
+    char buf[64];
+    for (int i = 0; i < 200000; ++i) {
+        const int exponent = static_cast<int>(rng() % 2100) - 1075;
+        const double v = std::ldexp(static_cast<double>(rng() >> 11), exponent - 53) *
+                         (rng() % 2 != 0 ? -1.0 : 1.0);
+        for (const char* format : {"%g", "%.17g", "%e", "%.19e"}) {
+            std::snprintf(buf, sizeof(buf), format, v);
+            texts.push_back(buf);
+        }
+        std::string digits;
+        for (std::size_t n = rng() % 19 + 1; n > 0; --n) {
+            digits += static_cast<char>('0' + rng() % 10);
+        }
+        texts.push_back(digits + "e" + std::to_string(static_cast<int>(rng() % 700) - 360));
+    }
+    int by_powers = 0;
+    for (const std::string& text : texts) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        double value = 0.0;
+        double expected = 0.0;
+        const auto [expected_end, ec] =
+            std::from_chars(first, last, expected, std::chars_format::general);
+        const char* end = sexp_detail::convertPlainDecimal(first, last, value);
+        if (end == nullptr) {
+            continue;  // left to from_chars
+        }
+        ++by_powers;
+        ASSERT_EQ(ec, std::errc()) << text;
+        EXPECT_EQ(end, expected_end) << text;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof(value)), 0)
+            << text << ": " << value << " instead of " << expected;
+    }
+    EXPECT_GT(by_powers, 700000);
+}
+
 TEST(ParseInt, DecimalOnly) {
     long v = 0;
     EXPECT_TRUE(parseInt("-37", v));
