@@ -250,6 +250,28 @@ TEST(MatchCheck, ACopyIsSetApart) {
     EXPECT_FALSE(summaryHolds(s));
 }
 
+// An opponent changed at 300 and the coach's report at 301 still has its old type: the
+// network's fault when the notice of the change never reached the coach, the coach's when
+// it did.
+TEST(MatchCheck, AnIdStaleAfterALostNoticeIsSetApart) {
+    MatchLogs logs = soundMatch();
+    const XpmImage logo = twoTileLogo(logs.game.tiles[0]);
+    logs.game.frames.back().players[11 + 3].type = 12;  // r4, as the opponents' coach asked
+    TextLogEntry report = logs.text[2];
+    report.time = 301;
+    logs.text.push_back(report);
+    MatchSummary s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
+    ASSERT_EQ(s.reports.size(), 2u);
+    EXPECT_EQ(s.reports[1].stale, 1);
+    EXPECT_EQ(s.reports[1].wrong, 0);
+
+    logs.coach_in.push_back("(change_player_type 4)");
+    s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_EQ(s.reports[1].wrong, 1);
+    EXPECT_FALSE(summaryHolds(s));
+}
+
 // Each planted fault is found, and only it.
 TEST(MatchCheck, FindsEachFault) {
     struct Case {

@@ -337,6 +337,7 @@ void GlobalWorldModel::updateRefereeMessage(std::string_view message, long cycle
                          static_cast<int>(message.size()), message.data());
             return;
     }
+    ++M_mode_changes;
     setModeKnown(cycle);
     if (M_game_mode.type() == GameMode::PlayOn) {
         M_last_play_on_start = cycle;
@@ -488,6 +489,7 @@ void GlobalWorldModel::notePlayerTypeRefused(std::string_view reason, std::strin
         if (c.refusal.empty()) {
             c.refusal = std::string(reason);
             c.reply = std::string(reply);
+            c.mode_changes = M_mode_changes;
             return;
         }
     }
@@ -526,7 +528,7 @@ void GlobalWorldModel::settleRefusals() {
         if (c.change.unum != 0) {
             undoChange(c);
         }
-        learnFromRefusal(c.refusal, c.change.type);
+        learnFromRefusal(c);
         M_refused.push_back(Refusal{c.change, c.reply});
     }
 }
@@ -552,11 +554,17 @@ void GlobalWorldModel::undoChange(const PendingChange& c) {
 
 // The refusals whose reason shows a belief of ours wrong (the others follow from rules the
 // coach already applies, or from requests it never makes).
-void GlobalWorldModel::learnFromRefusal(std::string_view reason, int type) {
+void GlobalWorldModel::learnFromRefusal(const PendingChange& c) {
     const PlayerParam& pp = PlayerParam::i();
+    const std::string_view reason = c.refusal;
+    const int type = c.change.type;
     const bool known_type = type >= 0 && type < OpponentTypeAnalyzer::kMaxTypes;
     if (reason == "cannot_sub_while_playon") {
-        notePlayOn();
+        // Play went on when the server read the request; a referee message that came
+        // after the refusal (the next stoppage) is newer news.
+        if (c.mode_changes == M_mode_changes) {
+            notePlayOn();
+        }
     } else if (reason == "no_subs_left") {
         M_our_substitute_count = std::max(M_our_substitute_count, pp.subsMax());
     } else if (reason == "cannot_sub_while_penalty_shootouts") {

@@ -194,6 +194,7 @@ class GlobalWorldModel {
         int attempts = 1;      // times sent
         std::string refusal;   // the reason of a refusal taken for it, until the next view
         std::string reply;
+        long mode_changes = 0;  // the referee's mode changes taken when the refusal came
     };
 
     // The steps of a view: whether it is news (not older than the clock, not a copy of the
@@ -211,7 +212,7 @@ class GlobalWorldModel {
     void settleRefusals();
     bool refusalConfirms(const PendingChange& c) const;
     void undoChange(const PendingChange& c);
-    void learnFromRefusal(std::string_view reason, int type);
+    void learnFromRefusal(const PendingChange& c);
     void updateModeFromClock(const SeeGlobalMessage& view, bool same_cycle);
     // The mode in force is known, since `since`; or not any more.
     void setModeKnown(long since);
@@ -244,6 +245,7 @@ class GlobalWorldModel {
     bool M_tile_probe_refused = false;  // while the mode is unknown
     bool M_kicked_off = false;
     long M_last_play_on_start = 0;
+    long M_mode_changes = 0;  // referee messages that changed the play mode
     bool M_play_on_start_known = true;
 
     Vector2D M_ball_pos;

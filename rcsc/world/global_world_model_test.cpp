@@ -539,6 +539,26 @@ TEST_F(WorldTest, APlayerBeingSubstitutedIsNotTiredAgainByWhatItSaysMeanwhile) {
     EXPECT_NEAR(world.teammate(4)->recovery(), 0.996, 0.0002);
 }
 
+// The server read a substitution after a kick-in was taken at once; its refusal and then
+// the referee's next stoppage came before the next view. The stoppage is the newer news:
+// the player is offered again in it.
+TEST_F(WorldTest, ARefusalInARaceYieldsToTheNextStoppage) {
+    see(0);
+    kickOff();
+    referee("kick_in_l", 198);
+    see(198);
+    world.notePlayerTypeRequest(8, 12);
+    referee("play_on", 198);
+    world.notePlayerTypeRefused("cannot_sub_while_playon", "(warning cannot_sub_while_playon)");
+    referee("kick_in_r", 199);
+    see(199);
+    ASSERT_EQ(world.takeRefusedRequests().size(), 1u);
+    EXPECT_EQ(world.gameMode().type(), GameMode::KickIn_);
+    EXPECT_EQ(world.ourSubstituteCount(), 0);
+    const auto available = world.availablePlayerTypeId();
+    EXPECT_EQ(std::count(available.begin(), available.end(), 12), 1);
+}
+
 // Replies are not numbered. The network doubled the first of two substitutions: its copy's
 // refusal comes before the second's notice, which shows that the refusal was not the
 // second's. A refusal with no notice after it is the request's own.

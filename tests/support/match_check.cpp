@@ -164,6 +164,27 @@ void checkTiles(const MatchLogs& logs, const XpmImage& logo, MatchSummary& summa
     summary.tiles_logged = static_cast<int>(seen.size());
 }
 
+// Whether `said` is a type opponent `unum` had before a change of its type that the game
+// log shows by `time` and whose notice never reached the coach: fewer notices
+// "(change_player_type UNUM)" came than the game log shows changes after the coach came.
+bool staleAfterLostNotice(const MatchLogs& logs, const MatchSummary& summary, char theirs, int unum,
+                          int said, long time) {
+    const std::string notice = "(change_player_type " + std::to_string(unum) + ")";
+    const long notices = std::count(logs.coach_in.begin(), logs.coach_in.end(), notice);
+    long changes = 0;
+    bool had_it_before = false;
+    int last = -1;
+    for (const ShowFrame& frame : logs.game.frames) {
+        const int type = frame.player(theirs, unum).type;
+        if (frame.time >= summary.coach_start && last >= 0 && type != last) {
+            ++changes;
+            had_it_before |= frame.time <= time && last == said;
+        }
+        last = type;
+    }
+    return had_it_before && notices < changes;
+}
+
 void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& summary) {
     const char theirs = summary.side == 'l' ? 'r' : 'l';
     for (const TextLogEntry& entry : logs.text) {
@@ -182,9 +203,14 @@ void checkReports(const MatchLogs& logs, const std::string& team, MatchSummary& 
                 return f->player(theirs, unum).type == said;
             });
             report.truth.push_back(frames.empty() ? -1 : frames.back()->player(theirs, unum).type);
-            if (said >= 0) {
-                ++report.identified;
-                report.wrong += right ? 0 : 1;
+            if (said < 0) {
+                continue;
+            }
+            ++report.identified;
+            if (!right && staleAfterLostNotice(logs, summary, theirs, unum, said, entry.time)) {
+                ++report.stale;
+            } else if (!right) {
+                ++report.wrong;
             }
         }
         summary.wrong_reports += report.wrong > 0 ? 1 : 0;
@@ -210,7 +236,9 @@ std::vector<long> stoppagesOfWindow(const GameLog& log) {
 // coach was there by then: it must be substituted by then, unless the substitutions are used
 // up. Tired then and still at the stoppage: the kick-off of each half of normal time gives
 // every player his recovery back (rcssserver's Stadium::recoveryPlayers), and only that
-// raises it.
+// raises it. A substitution the server read in play_on at the stoppage (or the cycle after)
+// counts for it: the stoppage ended before it arrived, and the coach could do no more there
+// (it must ask again in the next one).
 void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& summary) {
     const long subs_max = logs.game.playerInt("subs_max", 3);
     for (long stoppage : stoppagesOfWindow(logs.game)) {
@@ -226,12 +254,13 @@ void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& su
             continue;
         }
         for (int unum = 1; unum <= 11; ++unum) {
-            const bool substituted =
-                std::any_of(summary.substitutions.begin(), summary.substitutions.end(),
-                            [&](const TypeChange& c) {
-                                return !c.raced && c.unum == unum &&
-                                       c.time >= stoppage - known_after && c.time <= stoppage;
-                            });
+            const bool substituted = std::any_of(
+                summary.substitutions.begin(), summary.substitutions.end(),
+                [&](const TypeChange& c) {
+                    return c.unum == unum &&
+                           (c.raced ? c.time >= stoppage && c.time <= stoppage + 1
+                                    : c.time >= stoppage - known_after && c.time <= stoppage);
+                });
             const double recovery = frames.back()->player(summary.side, unum).recovery;
             const double still = now.front()->player(summary.side, unum).recovery;
             if (recovery < tiredLine(logs.game) && still < tiredLine(logs.game) && !substituted) {
@@ -410,8 +439,12 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     for (const ReportCheck& r : s.reports) {
         out << "report [" << r.time << "] " << r.identified << " identified, " << r.wrong
             << " wrong"
-            << (r.wrong > 0 ? ": said " + typeList(r.reported) + "; true types " + typeList(r.truth)
+            << (r.stale > 0 ? ", " + std::to_string(r.stale) +
+                                  " stale (a change notice lost on the way to the coach)"
                             : "")
+            << (r.wrong + r.stale > 0
+                    ? ": said " + typeList(r.reported) + "; true types " + typeList(r.truth)
+                    : "")
             << "\n";
     }
     out << "reports: " << s.reports.size() << ", wrong: " << s.wrong_reports << "\n";

@@ -53,6 +53,9 @@ struct ReportCheck {
     std::vector<int> truth;     // the opponents' types in the game log at that time
     int identified = 0;
     int wrong = 0;
+    // Wrong only because a change notice of that opponent never reached the coach: the id
+    // is the type the opponent had before a change the coach was not told of.
+    int stale = 0;
 };
 
 struct MatchSummary {
