@@ -45,6 +45,12 @@ int freeformQuota(int max, int extensions) {
                                            static_cast<long>(max) * (1L + extensions)));
 }
 
+// Below the smallest normal double a decay may leave a speed as it was.
+bool isMoving(const Vector2D& v) {
+    return std::fabs(v.x) >= std::numeric_limits<double>::min() ||
+           std::fabs(v.y) >= std::numeric_limits<double>::min();
+}
+
 }  // namespace
 
 GlobalWorldModel::GlobalWorldModel() {
@@ -263,6 +269,18 @@ void GlobalWorldModel::updateModeFromClock(const SeeGlobalMessage& view, bool sa
         dlog.addText(Logger::WORLD, "world: the clock contradicts the play mode %s; unknown",
                      M_game_mode.toString().c_str());
         setModeUnknown();
+        return;
+    }
+    // The referee places the ball still for a set play, and every set play but the goal kick
+    // goes on the moment the ball is kicked: a ball in motion in one shows that the
+    // referee's play_on was lost.
+    const bool goes_on_when_kicked = type == GameMode::KickOff_ || type == GameMode::KickIn_ ||
+                                     type == GameMode::FreeKick_ || type == GameMode::CornerKick_ ||
+                                     type == GameMode::IndFreeKick_;
+    if (goes_on_when_kicked && isMoving(view.ball_vel)) {
+        dlog.addText(Logger::WORLD, "world: the ball moves in %s; play goes on",
+                     M_game_mode.toString().c_str());
+        notePlayOn();
     }
 }
 
@@ -298,16 +316,11 @@ bool GlobalWorldModel::isCopyOfLastView(const SeeGlobalMessage& view) const {
         !isSameScene(view)) {
         return false;
     }
-    // Below the smallest normal double a decay may leave a speed as it was.
-    const auto moving = [](const Vector2D& v) {
-        return std::fabs(v.x) >= std::numeric_limits<double>::min() ||
-               std::fabs(v.y) >= std::numeric_limits<double>::min();
-    };
-    if (moving(view.ball_vel)) {
+    if (isMoving(view.ball_vel)) {
         return true;
     }
     for (std::size_t i = 0; i < view.player_count; ++i) {
-        if (moving(view.players[i].vel)) {
+        if (isMoving(view.players[i].vel)) {
             return true;
         }
     }

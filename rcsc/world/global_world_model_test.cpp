@@ -116,7 +116,7 @@ TEST_F(WorldTest, ACopyOfAViewIsDroppedWhereObjectsMove) {
     } cases[] = {
         {"play_on", nullptr, 0.5, false},      {"goal_l_1", nullptr, 0.5, false},  // a frozen clock
         {"kick_in_r", nullptr, 1e-200, false}, {"play_on", nullptr, 0.0, true},    // nothing moves
-        {"free_kick_l", "play_on", 0.5, true}, {"time_over", nullptr, 0.5, true},
+        {"goal_kick_l", "play_on", 0.5, true}, {"time_over", nullptr, 0.5, true},
     };
     long cycle = 10;
     for (const auto& c : cases) {
@@ -537,6 +537,35 @@ TEST_F(WorldTest, APlayerBeingSubstitutedIsNotTiredAgainByWhatItSaysMeanwhile) {
     see(6);
     say(4, buildRecoveryMessage(0.996));
     EXPECT_NEAR(world.teammate(4)->recovery(), 0.996, 0.0002);
+}
+
+// The referee's play_on after a kick was lost: the ball in motion shows it, in every set
+// play but the goal kick, which goes on only once the ball leaves the penalty area.
+TEST_F(WorldTest, ABallInMotionInASetPlayShowsALostPlayOn) {
+    const struct {
+        const char* mode;
+        bool play_on_after;
+    } cases[] = {
+        {"kick_off_r", true},           {"kick_in_l", true},
+        {"free_kick_r", true},          {"corner_kick_l", true},
+        {"indirect_free_kick_l", true}, {"goal_kick_l", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GlobalWorldModel w;
+        w.setTeamName("Us");
+        std::swap(world, w);
+        see(0);
+        kickOff();
+        referee(c.mode, 100);
+        see(100, 10.0);
+        see(101, 10.0);
+        EXPECT_NE(world.gameMode().type(), GameMode::PlayOn);
+        see(102, 11.0, 1.2);
+        EXPECT_EQ(world.gameMode().type() == GameMode::PlayOn, c.play_on_after);
+        // In play, when it began is not known: no window for freeform messages is either.
+        EXPECT_EQ(world.canSendFreeform(), !c.play_on_after);
+    }
 }
 
 // The server read a substitution after a kick-in was taken at once; its refusal and then
