@@ -69,12 +69,21 @@ void checkMatch(const MatchRun& m) {
     EXPECT_EQ(ends[0]["reason"], "time_over");
 
     // The first substitution: the goalie to the default type, then the ten field players in
-    // the fill order, before kick-off, all accepted, each announced.
+    // the fill order, before kick-off, all accepted, each announced. A request whose answer
+    // came late is sent again, harmlessly: its second change to the same type is no new one.
     const std::vector<int> order = {1, 11, 2, 3, 10, 9, 6, 4, 5, 7, 8};
     std::vector<int> unums;
     std::vector<int> types;
     for (const nlohmann::json& e : m.events("type_change")) {
-        if (e["by"] == "coach" && !e["substitution"].get<bool>()) {
+        const auto again = [&] {
+            for (std::size_t i = 0; i < unums.size(); ++i) {
+                if (unums[i] == e["unum"].get<int>() && types[i] == e["type"].get<int>()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (e["by"] == "coach" && !e["substitution"].get<bool>() && !again()) {
             unums.push_back(e["unum"].get<int>());
             types.push_back(e["type"].get<int>());
         }
