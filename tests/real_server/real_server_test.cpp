@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,23 +21,38 @@ namespace {
 // to 11, at protocol 16 and 19 (the goalie is set to the default type).
 const std::vector<int> kFirstSubstitution8484 = {0, 16, 7, 1, 5, 4, 11, 10, 9, 3, 14};
 
+// A played match; its logs are removed at the end of the test unless the test failed,
+// when the folder stays for a closer look and its path is printed.
 struct PlayedMatch {
     RealMatchResult result;
     MatchSummary summary;
+
+    PlayedMatch() = default;
+    PlayedMatch(const PlayedMatch&) = delete;
+    PlayedMatch& operator=(const PlayedMatch&) = delete;
+    ~PlayedMatch() {
+        if (result.dir.empty()) {
+            return;
+        }
+        if (::testing::Test::HasFailure()) {
+            std::printf("the match's logs are kept in %s\n", result.dir.c_str());
+        } else {
+            removeMatchDir(result);
+        }
+    }
 };
 
-PlayedMatch play(RealMatchSetup setup) {
+void play(RealMatchSetup setup, PlayedMatch& played) {
     setup.server = TAVORASKEL_RCSSSERVER;
-    PlayedMatch played;
+    setup.stamina_log = true;  // read only when the logs are kept
     if (::access(setup.server.c_str(), X_OK) != 0) {
         ADD_FAILURE() << "no server binary at " << setup.server << " (rerun scripts/real-server)";
-        return played;
+        return;
     }
     played.result = runRealMatch(setup);
     if (!played.result.ran) {
         ADD_FAILURE() << played.result.why;
-        removeMatchDir(played.result);
-        return played;
+        return;
     }
     MatchLogs logs;
     std::string why;
@@ -47,8 +63,6 @@ PlayedMatch play(RealMatchSetup setup) {
         played.summary = checkMatch(logs, kOurTeam, builtInLogo(),
                                     setup.our_say == "both" ? kKnownWhenSaid : kKnownWhenSilent);
     }
-    removeMatchDir(played.result);
-    return played;
 }
 
 std::string describe(const PlayedMatch& m) {
@@ -95,7 +109,8 @@ void expectWholeLogo(const PlayedMatch& m) {
 }
 
 TEST(RealServer, SynchronousMatch) {
-    const PlayedMatch m = play(RealMatchSetup{});
+    PlayedMatch m;
+    play(RealMatchSetup{}, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_EQ(m.summary.before_kick_off.size(), 11u) << describe(m);
@@ -109,7 +124,8 @@ class RealServerProtocol : public ::testing::TestWithParam<int> {};
 TEST_P(RealServerProtocol, SynchronousMatch) {
     RealMatchSetup setup;
     setup.coach_version = GetParam();
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_EQ(m.summary.before_kick_off.size(), GetParam() >= 14 ? 11u : 10u) << describe(m);
@@ -125,7 +141,8 @@ TEST(RealServer, NormalModeMatch) {
     RealMatchSetup setup;
     setup.synch = false;
     setup.half_time = 20;
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
@@ -137,7 +154,8 @@ TEST(RealServer, NormalModeMatch) {
 TEST(RealServer, CoachStartedAfterKickOff) {
     RealMatchSetup setup;
     setup.start = RealMatchSetup::Start::AfterKickOff;
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
@@ -149,7 +167,8 @@ TEST(RealServer, CoachStartedAfterKickOff) {
 TEST(RealServer, CoachStartedAfterHalfTime) {
     RealMatchSetup setup;
     setup.start = RealMatchSetup::Start::AfterHalfTime;
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     EXPECT_GT(m.summary.coach_start, 300) << describe(m);
     EXPECT_TRUE(m.summary.before_kick_off.empty()) << describe(m);
@@ -166,7 +185,8 @@ TEST(RealServer, CoachBehindFaultyNetwork) {
     setup.duplicate = 0.05;
     setup.reorder = 0.05;
     setup.garble = 0.02;
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     std::set<int> players;
@@ -180,7 +200,8 @@ TEST(RealServer, CoachBehindFaultyNetwork) {
 TEST(RealServer, SilentPlayers) {
     RealMatchSetup setup;
     setup.our_say = "none";
-    const PlayedMatch m = play(setup);
+    PlayedMatch m;
+    play(setup, m);
     expectSoundCoach(m);
     expectWholeLogo(m);
     EXPECT_EQ(m.summary.kick_off_types, kFirstSubstitution8484) << describe(m);
