@@ -128,6 +128,12 @@ const char* const kRedTile =
     "\"8 8 1 1\" \"a c #FF0000\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" "
     "\"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\"";
 
+// A stoppage at `time` in the game log, announced to the coach by the referee.
+void stoppage(MatchLogs& logs, long time, const char* mode) {
+    logs.game.playmodes.emplace_back(time, mode);
+    logs.coach_in.push_back("(hear " + std::to_string(time) + " referee " + mode + ")");
+}
+
 // A sound match built on the excerpt: a type before kick-off, a substitution of a tired
 // player in a stoppage (the frames of cycle 300: before and after the change), a right
 // report, the whole logo, nothing but "ok" from the server.
@@ -174,7 +180,7 @@ TEST(MatchCheck, ASoundMatchHolds) {
     tired.time = 344;
     tired.players[9].recovery = 0.9;
     late.game.frames.push_back(tired);
-    late.game.playmodes.emplace_back(350, "kick_in_l");
+    stoppage(late, 350, "kick_in_l");
     late.text[0].time = 345;
     EXPECT_TRUE(checkMatch(late, kOurTeam, twoTileLogo(late.game.tiles[0])).tired_left.empty());
     late.text[0].time = 344;
@@ -188,7 +194,7 @@ TEST(MatchCheck, ASoundMatchHolds) {
     ShowFrame after_break = rested.game.frames[1];
     after_break.time = 201;
     rested.game.frames.insert(rested.game.frames.begin() + 2, {before_break, after_break});
-    rested.game.playmodes.emplace_back(201, "kick_off_r");
+    stoppage(rested, 201, "kick_off_r");
     EXPECT_TRUE(checkMatch(rested, kOurTeam, twoTileLogo(rested.game.tiles[0])).tired_left.empty());
     rested.game.frames[3].players[9].recovery = 0.9;
     EXPECT_FALSE(
@@ -209,7 +215,7 @@ TEST(MatchCheck, ARaceIsSetApart) {
     raced.in_play_on = true;
     logs.text.insert(logs.text.begin() + 3, raced);
     logs.coach_in.insert(logs.coach_in.begin() + 1, "(warning cannot_sub_while_playon)");
-    logs.game.playmodes.emplace_back(300, "kick_in_l");
+    stoppage(logs, 300, "kick_in_l");
     MatchSummary s = checkMatch(logs, kOurTeam, logo);
     EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
     ASSERT_EQ(s.substitutions.size(), 2u);
@@ -272,6 +278,29 @@ TEST(MatchCheck, AnIdStaleAfterALostNoticeIsSetApart) {
     EXPECT_FALSE(summaryHolds(s));
 }
 
+// A stoppage whose referee message never reached the coach is not one it could use: the
+// server announces a play mode once. An init the server read again once the coach was
+// connected is answered only_init_allowed_on_init_port: a copy, harmless.
+TEST(MatchCheck, WhatTheCoachCouldNotKnowIsSetApart) {
+    MatchLogs logs = soundMatch();
+    const XpmImage logo = twoTileLogo(logs.game.tiles[0]);
+    ShowFrame tired = logs.game.frames[1];
+    tired.time = 344;
+    tired.players[9].recovery = 0.9;  // l10
+    logs.game.frames.push_back(tired);
+    logs.game.playmodes.emplace_back(350, "kick_in_l");
+    logs.coach_in.push_back("(error only_init_allowed_on_init_port)");
+    MatchSummary s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_TRUE(summaryHolds(s)) << formatSummary(s, kOurTeam);
+    EXPECT_EQ(s.stoppages_unannounced, std::vector<long>{350});
+    EXPECT_EQ(s.copies_refused.size(), 1u);
+
+    logs.coach_in.push_back("(hear 350 referee kick_in_l)");
+    s = checkMatch(logs, kOurTeam, logo);
+    EXPECT_EQ(s.tired_left.size(), 1u);
+    EXPECT_FALSE(summaryHolds(s));
+}
+
 // Each planted fault is found, and only it.
 TEST(MatchCheck, FindsEachFault) {
     struct Case {
@@ -303,7 +332,7 @@ TEST(MatchCheck, FindsEachFault) {
              late.time = 344;
              late.players[9].recovery = 0.9;  // l10
              l.game.frames.push_back(late);
-             l.game.playmodes.emplace_back(350, "kick_in_l");
+             stoppage(l, 350, "kick_in_l");
          },
          [](const MatchSummary& s) {
              return s.tired_left.size() == 1 && s.tired_left[0].unum == 10 &&

@@ -239,10 +239,29 @@ std::vector<long> stoppagesOfWindow(const GameLog& log) {
 // raises it. A substitution the server read in play_on at the stoppage (or the cycle after)
 // counts for it: the stoppage ended before it arrived, and the coach could do no more there
 // (it must ask again in the next one).
+//
+// The server announces a play mode once, in a referee message; one lost on the way leaves
+// the coach believing play goes on, and the stoppage is not counted (it is listed apart).
+bool refereeHeard(const MatchLogs& logs, long time) {
+    for (const std::string& datagram : logs.coach_in) {
+        long t = 0;
+        rcsc::SExpReader reader(datagram);
+        if (reader.open() && reader.symbol("hear") && reader.integer(t) &&
+            reader.symbol("referee") && t >= time - 1 && t <= time + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void checkTiredPlayers(const MatchLogs& logs, long known_after, MatchSummary& summary) {
     const long subs_max = logs.game.playerInt("subs_max", 3);
     for (long stoppage : stoppagesOfWindow(logs.game)) {
         if (summary.coach_start < 0 || stoppage - known_after < summary.coach_start) {
+            continue;
+        }
+        if (!refereeHeard(logs, stoppage)) {
+            summary.stoppages_unannounced.push_back(stoppage);
             continue;
         }
         const long used = std::count_if(
@@ -288,6 +307,13 @@ void checkComplaints(const MatchLogs& logs, const std::string& team, MatchSummar
                                 [](const TypeChange& c) { return c.copy; });
     for (const std::string& datagram : logs.coach_in) {
         if (datagram.rfind("(warning ", 0) != 0 && datagram.rfind("(error ", 0) != 0) {
+            continue;
+        }
+        // Any datagram from a connected coach's address on the init port is answered so
+        // (rcssserver's Stadium::udp_recv_from_online_coach): an init read twice, a copy the
+        // network made or the coach's init again when the server's answer was lost.
+        if (datagram == "(error only_init_allowed_on_init_port)") {
+            summary.copies_refused.push_back(datagram);
             continue;
         }
         const bool copy_refused =
@@ -430,6 +456,13 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     out << "substitutions: " << s.substitutions.size() << ", of players not tired: " << wrong_subs
         << "; tired players left in a stoppage while substitutions remained: "
         << s.tired_left.size() << "\n";
+    if (!s.stoppages_unannounced.empty()) {
+        out << "stoppages whose referee message never reached the coach:";
+        for (long t : s.stoppages_unannounced) {
+            out << " " << t;
+        }
+        out << "\n";
+    }
     for (const MatchSummary::TiredLeft& t : s.tired_left) {
         out << "tired player left [" << t.stoppage << "] player " << t.unum << ": true recovery "
             << t.recovery << "\n";
@@ -454,7 +487,7 @@ std::string formatSummary(const MatchSummary& s, const std::string& team) {
     }
     out << "commands refused by a race (read by the server after play_on resumed): "
         << s.races.size() << "\n";
-    out << "changes refused as copies of one applied (read twice by the server): "
+    out << "copies refused (a change or an init read twice by the server): "
         << s.copies_refused.size() << "\n";
     if (s.unreadable_lines > 0) {
         out << "unreadable game log lines: " << s.unreadable_lines << "\n";

@@ -91,6 +91,10 @@ struct MatchSummary {
         double recovery = 1.0;  // its true recovery `known_after` cycles before the stoppage
     };
     std::vector<TiredLeft> tired_left;
+    // Stoppages of the substitution window whose referee message the coach never received:
+    // the server announces each play mode once, so the coach believed play went on; not
+    // counted for tired_left.
+    std::vector<long> stoppages_unannounced;
     // Every (warning ...) and (error ...) the server sent the coach, but those a race
     // explains: one cannot_sub_while_playon per raced substitution, one
     // cannot_say_freeform_while_playon per report read in play_on. Those are in `races`;
@@ -99,7 +103,8 @@ struct MatchSummary {
     std::vector<std::string> races;
     // One no_left_of_that_type or no_subs_left per change the server read again after
     // applying it (a copy the network made, or the coach's request again when the answer
-    // was lost): harmless, and not in server_complaints.
+    // was lost), and every only_init_allowed_on_init_port (an init read again once the
+    // coach was connected): harmless, and not in server_complaints.
     std::vector<std::string> copies_refused;
     int unreadable_lines = 0;
 };
