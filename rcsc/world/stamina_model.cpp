@@ -462,28 +462,31 @@ const MovementStep& StaminaModel::lastStep(int team, int unum) const {
     return M_steps[team][unum - 1];
 }
 
+namespace {
+
+// Steps from the view of cycle `prev` to that of `cur` (a later or the same one): one for a
+// repeated cycle (a frozen clock).
+long stepsBetween(long prev, long cur) {
+    long steps = 1;
+    if (cur > prev) {
+        // The clock may read anything in a long (-4 then the largest long is a difference
+        // beyond it): the difference saturates.
+        long d = 0;
+        steps = __builtin_sub_overflow(cur, prev, &d) ? std::numeric_limits<long>::max() : d;
+    }
+    return steps;
+}
+
+}  // namespace
+
 void StaminaModel::update(const MovementView& view, const TypeIds& types,
                           const Candidates* candidates) {
     refreshTypes();
     if (M_have_prev && view.cycle < M_prev.cycle) {
         return;
     }
-    // The server's noise factor, and what of it lies along any one direction (see
-    // measurePower()).
-    const ServerParam& sp = *M_sp;
-    M_rand = sp.playerRand() *
-             (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
-    M_along_factor = M_rand * M_rand / (6.0 * (1.0 + M_rand * M_rand / 3.0));
-    // Steps since the last view: one for a repeated cycle (a frozen clock).
-    long steps = 1;
-    if (M_have_prev && view.cycle > M_prev.cycle) {
-        // The clock may read anything in a long (-4 then the largest long is a difference
-        // beyond it): the difference saturates.
-        long d = 0;
-        steps = __builtin_sub_overflow(view.cycle, M_prev.cycle, &d)
-                    ? std::numeric_limits<long>::max()
-                    : d;
-    }
+    refreshNoise();
+    const long steps = M_have_prev ? stepsBetween(M_prev.cycle, view.cycle) : 1;
     for (int team = 0; team < kTeams; ++team) {
         for (int unum = 1; unum <= MAX_PLAYER; ++unum) {
             Tracker& t = M_trackers[team][unum - 1];
@@ -510,7 +513,20 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types,
             stepPlayer(team, unum, M_prev, view, range);
         }
     }
-    // Keep this view for the next step.
+    keepView(view);
+}
+
+// The server's noise factor, and what of it lies along any one direction (see
+// measurePower()).
+void StaminaModel::refreshNoise() {
+    const ServerParam& sp = *M_sp;
+    M_rand = sp.playerRand() *
+             (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
+    M_along_factor = M_rand * M_rand / (6.0 * (1.0 + M_rand * M_rand / 3.0));
+}
+
+// Keep this view for the next step.
+void StaminaModel::keepView(const MovementView& view) {
     M_prev.cycle = view.cycle;
     M_prev.mode = view.mode;
     M_prev.ball_pos = view.ball_pos;
@@ -675,10 +691,60 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
     return m;
 }
 
+// What a step's change of velocity shows of the dash behind it, before its power.
+struct StaminaModel::DashSeen {
+    double a = 0.0;          // the change of velocity's length
+    double noise_max = 0.0;  // the most the noise's length may be
+    double along_var = 0.0;  // the noise's variance along any direction
+    double noise_sd = 0.0;
+    double dir = 0.0;        // the dash's direction against the body, -180 .. 180
+    double dir_sd = 0.0;     // the noise's deviation of that direction
+    double from_kink = 0.0;  // how far dir is from the nearest kink of the direction rate
+    bool near_kink = false;
+    int quarter = 0;  // which kink: 0, 90 or 180 degrees
+    double at_kink = 0.0;
+    double rate_seen = 0.0;
+    double slope = 0.0;
+};
+
+StaminaModel::DashSeen StaminaModel::seeDash(const MovementStep& step, double a, double v) const {
+    const ServerParam& sp = *M_sp;
+    const double rand = M_rand;
+    DashSeen d;
+    d.a = a;
+    // The noise: a length uniform in [0, rand |w|] in a uniform direction, w the velocity
+    // before it, |w| <= |v| / (1 - rand). Along any direction its standard deviation is
+    // rand |w| / sqrt(6); across the acceleration it turns its direction by about that over a.
+    d.noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
+    // |v|^2 is |w|^2 (1 + rand^2 / 3) on average: each step's variance without bias.
+    d.along_var = M_along_factor * v * v;
+    d.noise_sd = std::sqrt(d.along_var);
+    // Within -180 .. 180 whatever the view said the body was (any finite number).
+    double dir = a > 0.0 ? directionDeg(step.accel.y, step.accel.x) - step.body_before : 0.0;
+    if (std::fabs(dir) > 180.0) {
+        dir =
+            std::fabs(dir) <= 540.0 ? dir - std::copysign(360.0, dir) : std::remainder(dir, 360.0);
+    }
+    d.dir = dir;
+    // Near a kink of the direction rate (0, 90, 180 degrees) the noise of the direction moves
+    // the rate seen one way only: below the truth near a peak (0), above it near a trough (90)
+    // (the best guess does better with the rate seen all the same).
+    d.dir_sd = a > 0.0 ? std::min(180.0, d.noise_sd / a * kRadToDeg) : 180.0;
+    const double reach = kKinkSigmas * d.dir_sd + kBodyPrintError;
+    const double kink = 90.0 * roundHalfAway(dir / 90.0);
+    d.from_kink = std::fabs(dir - kink);
+    d.near_kink = d.from_kink <= reach;
+    d.quarter = std::min(2, static_cast<int>(std::fabs(kink) / 90.0 + 0.5));
+    d.at_kink = M_rates.at[d.quarter];
+    d.rate_seen = dirRate(sp, dir);
+    // How fast the rate changes with |dir|, per degree, where the dash points.
+    d.slope = std::fabs(dir) < 90.0 ? M_rates.slope_front : M_rates.slope_back;
+    return d;
+}
+
 StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementStep& step,
                                                const TypeRange& range, double slowness) const {
-    const ServerParam& sp = *M_sp;
-    const double power_max = sp.maxDashPower();
+    const double power_max = M_sp->maxDashPower();
     const double rand = M_rand;
     Power p;
     p.hi = power_max;
@@ -688,53 +754,40 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
         p.point = t.usual_power;
         return p;
     }
-    // The noise: a length uniform in [0, rand |w|] in a uniform direction, w the velocity
-    // before it, |w| <= |v| / (1 - rand). Along any direction its standard deviation is
-    // rand |w| / sqrt(6); across the acceleration it turns its direction by about that over a.
-    const double noise_max = rand * v / (1.0 - rand) + kAccelTolerance;
-    // |v|^2 is |w|^2 (1 + rand^2 / 3) on average: each step's variance without bias.
-    const double along_var = M_along_factor * v * v;
-    const double noise_sd = std::sqrt(along_var);
-    // Within -180 .. 180 whatever the view said the body was (any finite number).
-    double dir = a > 0.0 ? directionDeg(step.accel.y, step.accel.x) - step.body_before : 0.0;
-    if (std::fabs(dir) > 180.0) {
-        dir =
-            std::fabs(dir) <= 540.0 ? dir - std::copysign(360.0, dir) : std::remainder(dir, 360.0);
-    }
-    // Near a kink of the direction rate (0, 90, 180 degrees) the noise of the direction moves
-    // the rate seen one way only: below the truth near a peak (0), above it near a trough (90)
-    // (the best guess does better with the rate seen all the same).
-    const double dir_sd = a > 0.0 ? std::min(180.0, noise_sd / a * kRadToDeg) : 180.0;
-    const double reach = kKinkSigmas * dir_sd + kBodyPrintError;
-    const double kink = 90.0 * roundHalfAway(dir / 90.0);
-    const double from_kink = std::fabs(dir - kink);
-    const bool near_kink = from_kink <= reach;
-    const int quarter = std::min(2, static_cast<int>(std::fabs(kink) / 90.0 + 0.5));
-    const double at_kink = M_rates.at[quarter];
+    const DashSeen d = seeDash(step, a, v);
     const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
-    const double rate_seen = dirRate(sp, dir);
-    // How fast the rate changes with |dir|, per degree, where the dash points.
-    const double slope = std::fabs(dir) < 90.0 ? M_rates.slope_front : M_rates.slope_back;
-    const double rate = std::max(rate_seen, 1e-3);
+    const double rate = std::max(d.rate_seen, 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
 
     // Best guess.
     p.point = a / unit;
-    if (p.point >= power_max * (1.0 - kPowerPrintTolerance) - kFullPowerSigmas * noise_sd / unit) {
+    if (p.point >=
+        power_max * (1.0 - kPowerPrintTolerance) - kFullPowerSigmas * d.noise_sd / unit) {
         p.point = power_max;
-    } else if (std::fabs(p.point - t.usual_power) <= kFullPowerSigmas * noise_sd / unit) {
+    } else if (std::fabs(p.point - t.usual_power) <= kFullPowerSigmas * d.noise_sd / unit) {
         p.point = t.usual_power;
     }
 
     // Bounds. Only a change of velocity well beyond the noise surely is a dash.
-    p.evident = a > noise_max;
+    p.evident = a > d.noise_max;
     p.cause = p.evident ? Cause::Measured : Cause::Faint;
-    if (!p.evident) {
-        p.hi = std::min(power_max, (a + noise_max) * slowness /
+    if (p.evident) {
+        boundEvident(p, t, range, d, slowness);
+    } else {
+        p.hi = std::min(power_max, (a + d.noise_max) * slowness /
                                        std::max(t.effort_lo * M_rates.lowest * range.dpr_lo, 1e-9));
-        finishMeasure(p, t, step, range, a, v, noise_max, rand);
-        return p;
     }
+    finishMeasure(p, t, step, range, a, v, d.noise_max, rand);
+    return p;
+}
+
+// The bounds of an evident dash.
+void StaminaModel::boundEvident(Power& p, const Tracker& t, const TypeRange& range,
+                                const DashSeen& d, double slowness) const {
+    const ServerParam& sp = *M_sp;
+    const double power_max = sp.maxDashPower();
+    const double a = d.a;
+    const double noise_max = d.noise_max;
     // Bounds that hold whatever the noise summed over many steps, kNoiseSigmas deviations away:
     // each step brings its central value and its variance. |a|^2 is (A + n_along)^2 +
     // n_across^2 for the true acceleration A: without the mean of n_across^2 it leaves
@@ -742,23 +795,23 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     // was seen, its error in the variance; the printing of the body is off by up to half a
     // degree either way, the same in many steps: taken at its worst. Near a kink, the kink's
     // own rate is the safe one on one side, the rate seen errs to the safe side on the other.
-    const double a_central = std::sqrt(std::max(0.0, a * a - along_var));
-    const bool peak = near_kink && M_rates.peak[quarter];
-    const bool trough = near_kink && M_rates.trough[quarter];
+    const double a_central = std::sqrt(std::max(0.0, a * a - d.along_var));
+    const bool peak = d.near_kink && M_rates.peak[d.quarter];
+    const bool trough = d.near_kink && M_rates.trough[d.quarter];
     // Away from a kink the rate is linear: within `half` degrees it lies in r -+ slope half.
     const auto within = [&](double half, double& lo, double& hi) {
-        if (from_kink > half) {
-            lo = rate_seen - slope * half;
-            hi = rate_seen + slope * half;
+        if (d.from_kink > half) {
+            lo = d.rate_seen - d.slope * half;
+            hi = d.rate_seen + d.slope * half;
         } else {
-            rateRange(sp, dir, half, lo, hi);
+            rateRange(sp, d.dir, half, lo, hi);
         }
     };
     double rate_lo = 0.0;
     double rate_hi = 1.0;
     within(kBodyPrintError, rate_lo, rate_hi);
-    rate_lo = std::max(trough ? at_kink : rate_lo, 1e-3);
-    rate_hi = peak ? at_kink : rate_hi;
+    rate_lo = std::max(trough ? d.at_kink : rate_lo, 1e-3);
+    rate_hi = peak ? d.at_kink : rate_hi;
     // Whatever the noise: its length is at most noise_max, which turns the direction by at
     // most asin(x), x = noise_max / a < 1, itself at most x / sqrt(1 - x^2).
     const double x = noise_max / a;
@@ -776,14 +829,12 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double unit_lo = std::max(t.effort_lo * rate_lo * range.dpr_lo / slowness, 1e-9);
     p.lo = a_central / unit_hi;
     p.hi = a_central / unit_lo;
-    const double sd_length = noise_sd / unit_lo;
-    const double sd_direction = peak || trough ? 0.0 : p.hi * slope * dir_sd / rate_lo;
+    const double sd_length = d.noise_sd / unit_lo;
+    const double sd_direction = peak || trough ? 0.0 : p.hi * d.slope * d.dir_sd / rate_lo;
     p.variance = sd_length * sd_length + sd_direction * sd_direction;
     const double sd_point = std::sqrt(p.variance);
     p.max_residual = sd_point > 0.0 ? (p.lo - power_max) / sd_point : 0.0;
     p.near_max = p.max_residual >= -kNearMaxSigmas;
-    finishMeasure(p, t, step, range, a, v, noise_max, rand);
-    return p;
 }
 
 void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep& step,
@@ -889,29 +940,9 @@ void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& ra
     publish(t);
 }
 
-void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
-                                      const TypeRange& range) const {
-    const ServerParam& sp = *M_sp;
-    const double smax = sp.staminaMax();
-    // After the dash. The floor charges every step the most it may have cost whatever the
-    // noise: it is the lower bound wherever the sum of measured powers (each as likely above
-    // the truth as below) would reach under it.
-    double lo = t.stamina_lo - power.hi;
-    double hi = t.stamina_hi - power.lo;
-    double floor = std::max(0.0, t.stamina_floor - (power.variance > 0.0 ? power.most : power.hi));
-    addVariance(t.sd_lo, power.variance);
-    addVariance(t.sd_hi, power.variance);
-    if (power.exhausted) {
-        lo = hi = floor = 0.0;
-        t.sd_lo = t.sd_hi = 0.0;
-    }
-    keepInside(lo, t.sd_lo, true, smax);
-    keepInside(hi, t.sd_hi, false, smax);
-    holdFloor(lo, t.sd_lo, floor);
-    const double after_lo = lowerBound(lo, t.sd_lo);
-    const double after_hi = upperBound(hi, t.sd_hi);
-    // The tired-player rule's bound: the upper bound's central value less the credit, and its
-    // deviations of the noise not taken off with it.
+// The tired-player rule's bound: the upper bound's central value `hi` less the credit, and
+// its deviations of the noise not taken off with it.
+double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo) {
     double tired_central = hi;
     double tired_margin = StaminaModel::kTiredSigmas * t.sd_hi;
     const double taken = t.credit_variance + t.pending_variance;
@@ -930,9 +961,14 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
             tired_central = hi - t.credit;
         }
     }
+    return tired_central + tired_margin;
+}
 
-    // Recovery and effort, by where the stamina after the dash surely or possibly is; the
-    // effort of the dash at least what it showed.
+// Recovery and effort, by where the stamina after the dash surely or possibly is (`tired`:
+// the tired-player rule's bound); the effort of the dash at least what it showed.
+void StaminaModel::stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range,
+                                      double after_lo, double after_hi, double tired) const {
+    const ServerParam& sp = *M_sp;
     t.effort_lo = std::max(t.effort_lo, power.effort_least);
     t.effort_hi = std::max(t.effort_hi, t.effort_lo);
     const double rec_thr = sp.recoverDecThrValue();
@@ -944,7 +980,7 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     };
     if (after_lo <= rec_thr) {
         drop_recovery(t.recovery_lo);
-        if (std::clamp(tired_central + tired_margin, after_lo, after_hi) <= rec_thr) {
+        if (std::clamp(tired, after_lo, after_hi) <= rec_thr) {
             drop_recovery(t.recovery_hi);
         }
         if (after_hi <= rec_thr) {
@@ -970,6 +1006,31 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     }
     t.effort_lo = std::max(t.effort_lo, range.effort_min_lo);
     t.effort_hi = std::max(std::min(t.effort_hi, range.effort_max_hi), t.effort_lo);
+}
+
+void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
+                                      const TypeRange& range) const {
+    const ServerParam& sp = *M_sp;
+    const double smax = sp.staminaMax();
+    // After the dash. The floor charges every step the most it may have cost whatever the
+    // noise: it is the lower bound wherever the sum of measured powers (each as likely above
+    // the truth as below) would reach under it.
+    double lo = t.stamina_lo - power.hi;
+    double hi = t.stamina_hi - power.lo;
+    double floor = std::max(0.0, t.stamina_floor - (power.variance > 0.0 ? power.most : power.hi));
+    addVariance(t.sd_lo, power.variance);
+    addVariance(t.sd_hi, power.variance);
+    if (power.exhausted) {
+        lo = hi = floor = 0.0;
+        t.sd_lo = t.sd_hi = 0.0;
+    }
+    keepInside(lo, t.sd_lo, true, smax);
+    keepInside(hi, t.sd_hi, false, smax);
+    holdFloor(lo, t.sd_lo, floor);
+    const double after_lo = lowerBound(lo, t.sd_lo);
+    const double after_hi = upperBound(hi, t.sd_hi);
+    const double tired = tiredBound(t, hi, after_lo);
+    stepRecoveryEffort(t, power, range, after_lo, after_hi, tired);
 
     // The recovery step: at most recovery x stamina_inc_max, at most what is missing, at most
     // what the capacity has left.

@@ -189,14 +189,23 @@ class StaminaModel {
                      double slowness) const;
     Power measurePower(const Tracker& t, const MovementStep& step, const TypeRange& range,
                        double slowness) const;
+    struct DashSeen;
+    DashSeen seeDash(const MovementStep& step, double a, double v) const;
+    void boundEvident(Power& p, const Tracker& t, const TypeRange& range, const DashSeen& d,
+                      double slowness) const;
     Power measureFlipped(const Tracker& t, const MovementStep& step, const TypeRange& range,
                          double slowness) const;
     void finishMeasure(Power& p, const Tracker& t, const MovementStep& step, const TypeRange& range,
                        double a, double v, double noise_max, double rand) const;
     void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;
     void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
+    static double tiredBound(Tracker& t, double hi, double after_lo);
+    void stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range, double after_lo,
+                            double after_hi, double tired) const;
     void followFlatOut(Tracker& t, const Power& power) const;
     void publish(Tracker& t) const;
+    void refreshNoise();
+    void keepView(const MovementView& view);
 
     const ServerParam* M_sp;  // ServerParam::i(), read often
     std::array<std::array<Tracker, MAX_PLAYER>, kTeams> M_trackers{};
