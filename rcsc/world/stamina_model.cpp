@@ -518,7 +518,7 @@ void StaminaModel::update(const MovementView& view, const TypeIds& types,
 
 // The server's noise factor, and what of it lies along any one direction (see
 // measurePower()).
-void StaminaModel::refreshNoise() {
+inline void StaminaModel::refreshNoise() {
     const ServerParam& sp = *M_sp;
     M_rand = sp.playerRand() *
              (sp.teamActuatorNoise() ? std::max(sp.prandFactorL(), sp.prandFactorR()) : 1.0);
@@ -526,7 +526,7 @@ void StaminaModel::refreshNoise() {
 }
 
 // Keep this view for the next step.
-void StaminaModel::keepView(const MovementView& view) {
+inline void StaminaModel::keepView(const MovementView& view) {
     M_prev.cycle = view.cycle;
     M_prev.mode = view.mode;
     M_prev.ball_pos = view.ball_pos;
@@ -707,7 +707,8 @@ struct StaminaModel::DashSeen {
     double slope = 0.0;
 };
 
-StaminaModel::DashSeen StaminaModel::seeDash(const MovementStep& step, double a, double v) const {
+inline StaminaModel::DashSeen StaminaModel::seeDash(const MovementStep& step, double a,
+                                                    double v) const {
     const ServerParam& sp = *M_sp;
     const double rand = M_rand;
     DashSeen d;
@@ -782,8 +783,8 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
 }
 
 // The bounds of an evident dash.
-void StaminaModel::boundEvident(Power& p, const Tracker& t, const TypeRange& range,
-                                const DashSeen& d, double slowness) const {
+inline void StaminaModel::boundEvident(Power& p, const Tracker& t, const TypeRange& range,
+                                       const DashSeen& d, double slowness) const {
     const ServerParam& sp = *M_sp;
     const double power_max = sp.maxDashPower();
     const double a = d.a;
@@ -942,7 +943,7 @@ void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& ra
 
 // The tired-player rule's bound: the upper bound's central value `hi` less the credit, and
 // its deviations of the noise not taken off with it.
-double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo) {
+inline double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo) {
     double tired_central = hi;
     double tired_margin = StaminaModel::kTiredSigmas * t.sd_hi;
     const double taken = t.credit_variance + t.pending_variance;
@@ -966,8 +967,8 @@ double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo) {
 
 // Recovery and effort, by where the stamina after the dash surely or possibly is (`tired`:
 // the tired-player rule's bound); the effort of the dash at least what it showed.
-void StaminaModel::stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range,
-                                      double after_lo, double after_hi, double tired) const {
+inline void StaminaModel::stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range,
+                                             double after_lo, double after_hi, double tired) const {
     const ServerParam& sp = *M_sp;
     t.effort_lo = std::max(t.effort_lo, power.effort_least);
     t.effort_hi = std::max(t.effort_hi, t.effort_lo);
