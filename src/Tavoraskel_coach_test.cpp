@@ -94,13 +94,13 @@ class RankingTest : public ::testing::Test {
     // The types of the ranking cases, each made once: id, real top speed, cycles to reach
     // it, stamina consumption at that speed.
     static const rcsc::PlayerType& type(int id) {
-        struct Spec {
+        struct Row {
             int id;
             double speed;
             int cycles;
             double consumption;
         };
-        static const Spec specs[] = {
+        static const Row rows[] = {
             // The worked example.
             {0, 1.050, 9, 40.0},
             {2, 1.200, 21, 35.0},
@@ -131,9 +131,9 @@ class RankingTest : public ::testing::Test {
         static std::map<int, rcsc::PlayerType> made;
         auto it = made.find(id);
         if (it == made.end()) {
-            for (const Spec& spec : specs) {
-                if (spec.id == id) {
-                    it = made.emplace(id, makeType(id, spec.speed, spec.cycles, spec.consumption))
+            for (const Row& row : rows) {
+                if (row.id == id) {
+                    it = made.emplace(id, makeType(id, row.speed, row.cycles, row.consumption))
                              .first;
                 }
             }
