@@ -45,16 +45,6 @@ bool readFraction(const char* text, double& value) {
     return true;
 }
 
-// A decimal integer within [lo, hi].
-bool readInt(const char* text, long lo, long hi, long& value) {
-    long v = 0;
-    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,13 +68,13 @@ int main(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[++i] : "";
         bool ok = false;
         if (name == "--server_port") {
-            ok = readInt(value, 1, 65535, server_port);
+            ok = rcsc::parseInt(value, 1, 65535, server_port);
         } else if (name == "--port") {
-            ok = readInt(value, 0, 65535, port);
+            ok = rcsc::parseInt(value, 0, 65535, port);
         } else if (name == "--seed") {
-            ok = readInt(value, 0, 4294967295L, seed);
+            ok = rcsc::parseInt(value, 0, 4294967295L, seed);
         } else if (name == "--idle_seconds") {
-            ok = readInt(value, 1, 3600, idle);
+            ok = rcsc::parseInt(value, 1, 3600, idle);
         } else if (name == "--drop") {
             ok = readFraction(value, faults.drop);
         } else if (name == "--duplicate") {

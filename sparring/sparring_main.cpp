@@ -51,16 +51,6 @@ const char* const kUsage =
     "  --wait_seconds N     give up after N seconds without a word of the server (10)\n"
     "  --print_modes        print \"mode TIME MODE\" for every play mode the team hears\n";
 
-// A decimal integer within [lo, hi].
-bool parseNumber(const char* text, long lo, long hi, long& value) {
-    long v = 0;
-    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 bool validRoles(const std::string& roles) {
     sparring::Role role;
     if (roles.size() != 11) {
@@ -91,13 +81,13 @@ OptionResult setOption(const std::string& name, const char* value, Options& opti
         options.team = value;
         ok = validTeamName(options.team);
     } else if (name == "--port" || name == "--coach_port") {
-        ok = parseNumber(value, 1, 65535, number);
+        ok = rcsc::parseInt(value, 1, 65535, number);
         (name == "--port" ? options.port : options.coach_port) = static_cast<int>(number);
     } else if (name == "--seed") {
-        ok = parseNumber(value, 0, 2147483647L, number);
+        ok = rcsc::parseInt(value, 0, 2147483647L, number);
         options.seed = static_cast<std::uint64_t>(number);
     } else if (name == "--wait_seconds") {
-        ok = parseNumber(value, 1, 3600, number);
+        ok = rcsc::parseInt(value, 1, 3600, number);
         options.wait_seconds = static_cast<int>(number);
     } else if (name == "--say") {
         const std::string say = value;

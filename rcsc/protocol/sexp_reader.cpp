@@ -103,6 +103,15 @@ bool parseInt(std::string_view text, int& value) {
     return convertWhole(text, value, convertInt<int>);
 }
 
+bool parseInt(std::string_view text, long lo, long hi, long& value) {
+    long v = 0;
+    if (!parseInt(text, v) || v < lo || v > hi) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 SExpReader::SExpReader(std::string_view text) : M_text(text) {
     std::size_t nul = M_text.find('\0');
     if (nul != std::string_view::npos) {

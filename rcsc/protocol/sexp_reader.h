@@ -17,6 +17,8 @@ bool parseDouble(std::string_view text, double& value);
 // A decimal integer, optionally negative; false on trailing characters or overflow.
 bool parseInt(std::string_view text, long& value);
 bool parseInt(std::string_view text, int& value);
+// The same within [lo, hi]; `value` is untouched unless it is.
+bool parseInt(std::string_view text, long lo, long hi, long& value);
 
 // A zero-copy tokenizer of one server message. The text is not copied: every token is a view
 // into it, so the text must outlive the reader and its tokens.

@@ -202,6 +202,18 @@ TEST(ParseInt, DecimalOnly) {
     EXPECT_FALSE(parseInt("4294967296", i));
 }
 
+TEST(ParseInt, WithinRange) {
+    long v = 7;
+    EXPECT_TRUE(parseInt("1", 1, 3, v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(parseInt("3", 1, 3, v));
+    EXPECT_EQ(v, 3);
+    for (const char* text : {"0", "4", "-1", "", "2x"}) {
+        EXPECT_FALSE(parseInt(text, 1, 3, v)) << text;
+        EXPECT_EQ(v, 3) << text;
+    }
+}
+
 std::vector<SExpReader::Token> tokens(std::string_view text) {
     SExpReader r(text);
     std::vector<SExpReader::Token> out;

@@ -28,16 +28,6 @@ const char* const kUsage =
     "  --log_dir DIR       keep the logs in DIR (default: a temporary folder, removed),\n"
     "                      the coach's stamina log DIR/Tavoraskel-coach.stamina among them\n";
 
-// A decimal integer within [lo, hi].
-bool readLong(const char* text, long lo, long hi, long& value) {
-    long v = 0;
-    if (!rcsc::parseInt(text, v) || v < lo || v > hi) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
 bool parse(int argc, char** argv, testsupport::RealMatchSetup& s) {
     using Start = testsupport::RealMatchSetup::Start;
     for (int i = 1; i < argc; ++i) {
@@ -58,15 +48,15 @@ bool parse(int argc, char** argv, testsupport::RealMatchSetup& s) {
             ok = value == "on" || value == "off";
             s.synch = value == "on";
         } else if (name == "--half_time") {
-            ok = readLong(value.c_str(), 5, 300, n);
+            ok = rcsc::parseInt(value, 5, 300, n);
             s.half_time = static_cast<int>(n);
         } else if (name == "--version") {
-            ok = readLong(value.c_str(), 13, 19, n);
+            ok = rcsc::parseInt(value, 13, 19, n);
             s.coach_version = static_cast<int>(n);
         } else if (name == "--seed") {
-            ok = readLong(value.c_str(), 0, 2147483647L, s.server_seed);
+            ok = rcsc::parseInt(value, 0, 2147483647L, s.server_seed);
         } else if (name == "--sparring_seed") {
-            ok = readLong(value.c_str(), 0, 2147483647L, s.sparring_seed);
+            ok = rcsc::parseInt(value, 0, 2147483647L, s.sparring_seed);
         } else if (name == "--say") {
             ok = value == "none" || value == "stamina" || value == "both";
             s.our_say = value;
