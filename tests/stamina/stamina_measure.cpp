@@ -39,8 +39,42 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // stamina_measure --from CYCLE [STEM...]: a coach that joins at CYCLE; --late [STEM...]: one
+    // that joins in play, in a set play and in the second half (testsupport::lateStarts).
+    long from = 0;
+    bool late = false;
+    if (stems.size() >= 2 && stems[0] == "--from") {
+        from = std::stol(stems[1]);
+        stems.erase(stems.begin(), stems.begin() + 2);
+    } else if (!stems.empty() && stems[0] == "--late") {
+        late = true;
+        stems.erase(stems.begin());
+    }
     if (stems.empty()) {
         stems = {"rcss19-ht200", "opp-s101", "stam-s411", "stam-s522"};
+    }
+    if (late) {
+        for (const std::string& stem : stems) {
+            for (const testsupport::LateStart& start : testsupport::lateStarts(stem)) {
+                for (const bool truth_types : {true, false}) {
+                    std::cout << "# " << stem << ": joins " << start.kind << " at " << start.cycle
+                              << "\n";
+                    testsupport::printStaminaScore(
+                        std::cout,
+                        testsupport::replayStamina(stem, truth_types, nullptr, {}, start.cycle));
+                }
+            }
+        }
+        return 0;
+    }
+    if (from > 0) {
+        for (const bool truth_types : {true, false}) {
+            for (const std::string& stem : stems) {
+                testsupport::printStaminaScore(
+                    std::cout, testsupport::replayStamina(stem, truth_types, nullptr, {}, from));
+            }
+        }
+        return 0;
     }
     for (const bool truth_types : {true, false}) {
         for (const std::string& stem : stems) {

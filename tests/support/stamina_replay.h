@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -165,12 +166,22 @@ struct TiredSpell {
     double excess = 0.0;
     std::array<double, kWhyCount> why{};
     long anchor = -1;  // the cycle the bound last met the truth
+    // A coach that joined late: the recovery had already fallen when it joined, in steps it
+    // never saw (no spell of a coach that was there from the start is).
+    bool joined_tired = false;
+    bool late = false;  // begun when a late coach joined, not at a refresh
 };
 
 // The figures of one team over one capture.
 struct TeamScore {
     std::string label;
     std::vector<double> stamina_errors;  // |estimate - truth| / stamina_max, known types
+    // The same while the coach did not know the play mode (a late coach, until the first
+    // referee message).
+    std::vector<double> unknown_mode_errors;
+    // The same from a late coach's joining to the player's first refresh (a half's kick-off, a
+    // substitution), while the model has only followed what it saw.
+    std::vector<double> late_errors;
     std::array<double, rcsc::MAX_PLAYER> player_error_sum{};
     std::array<long, rcsc::MAX_PLAYER> player_error_count{};
     long recovery_cycles = 0;
@@ -196,21 +207,22 @@ struct TeamScore {
     double max_guess_drops_untired = 0.0;
     std::string max_guess_where;
 
-    double quantile(double q) const {
-        if (stamina_errors.empty()) {
+    double quantile(double q) const { return quantileOf(stamina_errors, q); }
+    static double quantileOf(std::vector<double> e, double q) {
+        if (e.empty()) {
             return 0.0;
         }
-        std::vector<double> e = stamina_errors;
         const std::size_t k = std::min(e.size() - 1, static_cast<std::size_t>(q * e.size()));
         std::nth_element(e.begin(), e.begin() + static_cast<long>(k), e.end());
         return e[k];
     }
-    double mean() const {
+    double mean() const { return meanOf(stamina_errors); }
+    static double meanOf(const std::vector<double>& e) {
         double sum = 0.0;
-        for (double v : stamina_errors) {
+        for (double v : e) {
             sum += v;
         }
-        return stamina_errors.empty() ? 0.0 : sum / stamina_errors.size();
+        return e.empty() ? 0.0 : sum / e.size();
     }
     double maximum() const {
         return stamina_errors.empty()
@@ -220,22 +232,35 @@ struct TeamScore {
     double recoveryShare() const {
         return recovery_cycles == 0 ? 1.0 : static_cast<double>(recovery_close) / recovery_cycles;
     }
-    // The share of spells known within `cycles` of the truth; every spell counts, known or not.
-    double foundWithin(long cycles) const {
-        if (spells.empty()) {
-            return 1.0;
-        }
+    // The share of spells known within `cycles` of the truth; every spell counts, known or not,
+    // but those whose recovery fell before a late coach joined.
+    // `late_only`: only the spells begun when a late coach joined.
+    double foundWithin(long cycles, bool late_only = false) const {
         long n = 0;
+        long all = 0;
         for (const TiredSpell& s : spells) {
+            if (s.joined_tired || (late_only && !s.late)) {
+                continue;
+            }
+            ++all;
             n += (s.model >= 0 && s.model - s.truth <= cycles) ? 1 : 0;
         }
-        return static_cast<double>(n) / spells.size();
+        return all == 0 ? 1.0 : static_cast<double>(n) / all;
+    }
+    long lateSpells() const {
+        return std::count_if(spells.begin(), spells.end(),
+                             [](const TiredSpell& s) { return s.late && !s.joined_tired; });
+    }
+    long joinedTired() const {
+        return std::count_if(spells.begin(), spells.end(),
+                             [](const TiredSpell& s) { return s.joined_tired; });
     }
 };
 
 struct CaptureScore {
     std::string stem;
     bool truth_types = true;
+    long from = 0;                   // the cycle a late coach joined at (0: from the start)
     std::array<TeamScore, 2> teams;  // ours, theirs
 };
 
@@ -282,7 +307,10 @@ struct PlayerTruth {
 // Scores a coach's stamina model view by view against the truth of each player.
 class StaminaScorer {
   public:
-    StaminaScorer(CaptureScore& score, const StaminaTrace* trace) : M_score(score), M_trace(trace) {
+    // `every_estimate`: also the players the model has followed only from what it saw, not from a
+    // moment their state was known (a coach that joined late knows nobody's until a refresh).
+    StaminaScorer(CaptureScore& score, const StaminaTrace* trace, bool every_estimate = false)
+        : M_score(score), M_trace(trace), M_every_estimate(every_estimate) {
         for (auto& team : M_open) {
             team.fill(-1);
         }
@@ -297,7 +325,7 @@ class StaminaScorer {
     void take(const rcsc::GlobalWorldModel& world, const rcsc::StaminaModel& model, int type,
               int team, char side, int u, long cycle, const PlayerTruth& t) {
         const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
-        if (!e.known) {
+        if (!e.known && !M_every_estimate) {
             return;
         }
         const rcsc::ServerParam& sp = rcsc::ServerParam::i();
@@ -306,6 +334,12 @@ class StaminaScorer {
         if (type >= 0) {
             const double err = std::fabs(e.stamina.value - t.stamina) / sp.staminaMax();
             ts.stamina_errors.push_back(err);
+            if (!world.gameModeKnown()) {
+                ts.unknown_mode_errors.push_back(err);
+            }
+            if (!e.known) {
+                ts.late_errors.push_back(err);
+            }
             ts.player_error_sum[u - 1] += err;
             ++ts.player_error_count[u - 1];
         }
@@ -350,8 +384,13 @@ class StaminaScorer {
         if (model_tired && t.recovery >= line && ts.false_tired++ == 0) {
             ts.first_false_tired = where;
         }
+        const bool first_take = M_open[team][u - 1] < 0;
         TiredSpell& s = spellOf(ts, team, side, u, cycle, t.type);
         noteWhy(world, model, ts, team, u, t.stamina, where);
+        if (first_take && !e.known) {
+            s.late = true;
+            s.joined_tired = truly_tired;
+        }
         if (truly_tired && s.truth < 0) {
             const Why& w = M_why[team][u - 1];
             s.truth = cycle;
@@ -484,6 +523,7 @@ class StaminaScorer {
 
     CaptureScore& M_score;
     const StaminaTrace* M_trace;
+    bool M_every_estimate;
     // Per player: the open spell's index in the team's list, the type of its last refresh.
     std::array<std::array<int, rcsc::MAX_PLAYER>, 2> M_open{};
     std::array<std::array<long, rcsc::MAX_PLAYER>, 2> M_last_type{};
@@ -494,13 +534,17 @@ class StaminaScorer {
 // watching coach; with `truth_types` the opponents are followed with the truth's types
 // (TrueTypeStamina), else with those the coach's analyzer identifies (players of unknown type
 // are left out of the stamina errors then). The views after kick-off for which `twice` (given the
-// view's index) is true come twice, as the network may deliver them.
+// view's index) is true come twice, as the network may deliver them. With `from` > 0 the coach
+// joins late, at that cycle: nothing of the capture before it reaches the coach but the init
+// burst, which gets the change notices of the players whose type is not the default then, as
+// the server sends them to a coach that connects (every player is scored then, known or not).
 inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
                                   const StaminaTrace* trace = nullptr,
-                                  const std::function<bool(long)>& twice = {}) {
+                                  const std::function<bool(long)>& twice = {}, long from = 0) {
     CaptureScore score;
     score.stem = stem;
     score.truth_types = truth_types;
+    score.from = from;
     resetParams();
     const nlohmann::json truth = readJson(stem + ".truth.json.gz");
     const std::vector<CaptureRecord> records = readCapture(stem + ".coach.jsonl.gz");
@@ -571,7 +615,7 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     coach.start({"--team_name", truth["teams"]["l"].get<std::string>()});
     char our_side = 'l';
     std::map<long, long> seen_of;
-    StaminaScorer scorer(score, trace);
+    StaminaScorer scorer(score, trace, from > 0);
     TrueTypeStamina true_types;
     const auto feed = [&](const std::string& msg) {
         const long views = coach.coach().world().seeGlobalCount();
@@ -585,9 +629,29 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     long last_view = -1;
     long view_index = 0;
     bool types_set = false;
+    bool joined = from <= 0;
     for (const CaptureRecord& r : records) {
         int req_unum = 0;
         int req_type = 0;
+        if (!joined && r.t >= 0) {
+            if (r.t < from) {
+                continue;
+            }
+            joined = true;
+            // The server's notices to a coach that connects: a player of ours with its type,
+            // an opponent without.
+            for (const char side : {'l', 'r'}) {
+                for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
+                    const auto it = players.find(std::string(1, side) + std::to_string(u));
+                    const long type =
+                        it == players.end() ? 0 : static_cast<long>(it->second.type.at(from));
+                    if (type != 0) {
+                        feed("(change_player_type " + std::to_string(u) +
+                             (side == our_side ? " " + std::to_string(type) : std::string()) + ")");
+                    }
+                }
+            }
+        }
         if (!r.in) {
             if (parseChangeCommand(r.msg, req_unum, req_type)) {
                 if (r.t == last_view) {
@@ -610,7 +674,7 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
             for (int u = 1; u <= rcsc::MAX_PLAYER; ++u) {
                 const auto it = players.find(std::string(1, their_side) + std::to_string(u));
                 if (it != players.end()) {
-                    true_types.setType(u, static_cast<int>(it->second.type.at(1)));
+                    true_types.setType(u, static_cast<int>(it->second.type.at(std::max(1L, from))));
                 }
             }
             types_set = true;
@@ -681,18 +745,99 @@ inline CaptureScore replayStamina(const std::string& stem, bool truth_types,
     return score;
 }
 
+// Cycles at which a coach may join capture `stem` late, one of each kind, from its referee
+// messages: in play (50 cycles into the first spell of play_on after cycle 300 of the first half
+// that lasts 150), in a set play (5 cycles into the first kick-in, corner, goal kick or free kick
+// after cycle 300 that lasts 15), in the second half (30 cycles into its first spell of play_on
+// that lasts 100). A kind the capture has none of is left out.
+struct LateStart {
+    const char* kind;
+    long cycle;
+};
+inline std::vector<LateStart> lateStarts(const std::string& stem) {
+    std::vector<std::pair<long, std::string>> modes;
+    long half_time = -1;
+    for (const CaptureRecord& r : readCapture(stem + ".coach.jsonl.gz")) {
+        long cycle = 0;
+        char what[64];
+        if (r.in && std::sscanf(r.msg.c_str(), "(hear %ld referee %63[^ )])", &cycle, what) == 2) {
+            const std::string mode = what;
+            if (mode == "half_time" && half_time < 0) {
+                half_time = cycle;
+            }
+            modes.emplace_back(cycle, mode);
+        }
+    }
+    const auto set_play = [](const std::string& m) {
+        for (const char* p : {"kick_in_", "corner_kick_", "goal_kick_", "free_kick_"}) {
+            if (m.rfind(p, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<LateStart> out;
+    const auto pick = [&](const char* kind, const std::function<bool(long, const std::string&)>& at,
+                          long length, long into) {
+        for (std::size_t i = 0; i + 1 < modes.size(); ++i) {
+            if (at(modes[i].first, modes[i].second) &&
+                modes[i + 1].first - modes[i].first >= length) {
+                out.push_back({kind, modes[i].first + into});
+                return;
+            }
+        }
+    };
+    const long half = half_time > 0 ? half_time : std::numeric_limits<long>::max();
+    pick(
+        "play",
+        [&](long c, const std::string& m) { return m == "play_on" && c >= 300 && c < half; }, 150,
+        50);
+    pick(
+        "set play",
+        [&](long c, const std::string& m) { return set_play(m) && c >= 300 && c < half; }, 15, 5);
+    pick(
+        "second half", [&](long c, const std::string& m) { return m == "play_on" && c > half; },
+        100, 30);
+    return out;
+}
+
 inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
     char line[512];
+    const std::string stem = c.from > 0 ? c.stem + " from " + std::to_string(c.from) : c.stem;
     for (const TeamScore& t : c.teams) {
         std::snprintf(line, sizeof(line),
                       "%-14s %-6s %-8s stamina/max mean %.4f median %.4f p95 %.4f max %.4f | "
                       "recovery within 0.01 %.3f | false tired %ld | found <=2 %.2f <=100 %.2f "
-                      "(%zu spells) | outside bounds: stamina %ld recovery %ld effort %ld\n",
-                      c.stem.c_str(), t.label.c_str(), c.truth_types ? "truth" : "analyzer",
-                      t.mean(), t.quantile(0.5), t.quantile(0.95), t.maximum(), t.recoveryShare(),
+                      "(%zu spells%s) | outside bounds: stamina %ld recovery %ld effort %ld\n",
+                      stem.c_str(), t.label.c_str(), c.truth_types ? "truth" : "analyzer", t.mean(),
+                      t.quantile(0.5), t.quantile(0.95), t.maximum(), t.recoveryShare(),
                       t.false_tired, t.foundWithin(2), t.foundWithin(100), t.spells.size(),
+                      t.joinedTired() > 0
+                          ? (", " + std::to_string(t.joinedTired()) + " tired on joining").c_str()
+                          : "",
                       t.stamina_outside, t.recovery_outside, t.effort_outside);
-        os << line << "    mean error by player:";
+        os << line;
+        if (!t.late_errors.empty()) {
+            std::snprintf(line, sizeof(line),
+                          "    from joining to the first refresh: %zu player-cycles, stamina/max "
+                          "mean %.4f median %.4f p95 %.4f; found <=2 %.2f <=100 %.2f (%ld "
+                          "spells)\n",
+                          t.late_errors.size(), TeamScore::meanOf(t.late_errors),
+                          TeamScore::quantileOf(t.late_errors, 0.5),
+                          TeamScore::quantileOf(t.late_errors, 0.95), t.foundWithin(2, true),
+                          t.foundWithin(100, true), t.lateSpells());
+            os << line;
+        }
+        if (!t.unknown_mode_errors.empty()) {
+            std::snprintf(line, sizeof(line),
+                          "    play mode unknown: %zu player-cycles, stamina/max mean %.4f median "
+                          "%.4f p95 %.4f\n",
+                          t.unknown_mode_errors.size(), TeamScore::meanOf(t.unknown_mode_errors),
+                          TeamScore::quantileOf(t.unknown_mode_errors, 0.5),
+                          TeamScore::quantileOf(t.unknown_mode_errors, 0.95));
+            os << line;
+        }
+        os << "    mean error by player:";
         for (int u = 0; u < rcsc::MAX_PLAYER; ++u) {
             std::snprintf(
                 line, sizeof(line), " %d:%.3f", u + 1,
