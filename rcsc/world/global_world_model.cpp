@@ -225,7 +225,9 @@ void GlobalWorldModel::updateStaminaModel(const OpponentTypeAnalyzer::Snapshot& 
     MovementView view;
     view.cycle = snapshot.time.cycle();
     view.mode = snapshot.mode;
+    view.mode_known = snapshot.mode_known;
     view.ball_pos = snapshot.ball_pos;
+    view.ball_vel = snapshot.ball_vel;
     view.our_side = M_our_side;
     view.players[0] = snapshot.teammates;
     view.players[1] = snapshot.opponents;

@@ -88,8 +88,14 @@ bool isSetPlay(GameMode::Type type) {
 // products only where they are needed, as a single question asks for none of them).
 class RefereeReach {
   public:
-    RefereeReach(const GameMode& mode, SideID side, double clear_radius, double size)
+    RefereeReach(const GameMode& mode, bool mode_known, SideID side, double clear_radius,
+                 double size)
         : M_clear_radius(clear_radius), M_size(size) {
+        if (!mode_known) {
+            // Any set play's: the circle for either side, the penalty areas, the half line.
+            M_clears = M_goal_kick = M_kick_off = true;
+            return;
+        }
         if (mode.type() == GameMode::PlayOn) {
             return;
         }
@@ -122,11 +128,15 @@ class RefereeReach {
     bool M_kick_off = false;   // off the half line
 };
 
+bool isPlayOn(const MovementView& v) {
+    return v.mode_known && v.mode.type() == GameMode::PlayOn;
+}
+
 // Whether the referee can have moved (or zeroed) the player in this step: in both views,
 // under both views' modes.
 bool isRefereeFree(const MovementView& prev, const MovementView& cur, const SeenPlayer& p0,
                    const SeenPlayer& p1, SideID side, double size) {
-    if (prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn) {
+    if (isPlayOn(prev) && isPlayOn(cur)) {
         return true;
     }
     if (p0.goalie || p1.goalie) {
@@ -134,7 +144,7 @@ bool isRefereeFree(const MovementView& prev, const MovementView& cur, const Seen
     }
     const double clear = kClearDistance + size + kStepReach;
     for (const MovementView* v : {&prev, &cur}) {
-        const RefereeReach reach(v->mode, side, clear, size);
+        const RefereeReach reach(v->mode, v->mode_known, side, clear, size);
         for (const Vector2D* ball : {&prev.ball_pos, &cur.ball_pos}) {
             if (reach.covers(*ball, p0.pos) || reach.covers(*ball, p1.pos)) {
                 return false;
@@ -246,8 +256,7 @@ void analyzeDisturbedStep(MovementStep& step, const MovementView& prev, const Mo
         return;
     }
     const bool touching = isTouchingAnything(cur, p1, params);
-    const bool play_on =
-        prev.mode.type() == GameMode::PlayOn && cur.mode.type() == GameMode::PlayOn;
+    const bool play_on = isPlayOn(prev) && isPlayOn(cur);
     if (touching && play_on) {
         // One round of collisions, and nobody else moved it.
         step.kind = MovementStep::Kind::Collided;
@@ -262,15 +271,96 @@ void analyzeDisturbedStep(MovementStep& step, const MovementView& prev, const Mo
     }
 }
 
+// After normal and extra time a penalty shoot-out may be on, in which the referee places the
+// players anywhere.
+bool mayBeShootOut(long cycle) {
+    const ServerParam& sp = ServerParam::i();
+    if (!sp.penaltyShootOuts() || sp.actualHalfTime() <= 0) {
+        return false;
+    }
+    const long regular =
+        static_cast<long>(sp.actualHalfTime()) * sp.nrNormalHalfs() +
+        static_cast<long>(std::max(sp.actualExtraHalfTime(), 0)) * sp.nrExtraHalfs();
+    return cycle > regular;
+}
+
+// A view whose mode is not known shows play_on where the ball is in motion away from the
+// penalty areas: the referee puts the ball still (velocity zeroed) for every set play, every
+// play mode that stops the clock comes with a ball so placed (or in the goal), and a set play
+// but the goal kick goes on the moment its ball is kicked (a goal kick's ball moves only in the
+// kicker's penalty area until it does). Read only in a step in which the clock moved: one in
+// which it stood with the ball so in motion is no step of the server (a copy, a view lost).
+void tellPlayOn(MovementView& v) {
+    if (!v.mode_known && !isZero(v.ball_vel) && !isNearPenaltyArea(v.ball_pos)) {
+        v.mode = GameMode(GameMode::PlayOn, NEUTRAL);
+        v.mode_known = true;
+    }
+}
+
 }  // namespace
 
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
-                      double clear_radius, double size) {
-    return RefereeReach(mode, side, clear_radius, size).covers(ball, pos);
+                      double clear_radius, double size, bool mode_known) {
+    return RefereeReach(mode, mode_known, side, clear_radius, size).covers(ball, pos);
 }
+
+namespace {
+
+MovementStep analyzeStep(const MovementView& prev, const MovementView& cur, int team, int unum,
+                         const MovementParams& params);
+
+// A step in which a view's play mode is not known (a coach that joined late, a referee
+// message lost): objects moved in it if the clock moved by one (the clock stands in every mode
+// that moves nothing), or, while it stands, if this player's position or velocity changed;
+// other steps are not known to be one step of the server.
+MovementStep analyzeUnknownModeStep(const MovementView& prev, const MovementView& cur, int team,
+                                    int unum, const MovementParams& params, const SeenPlayer& p0,
+                                    const SeenPlayer& p1) {
+    const bool one_step = prev.cycle < cur.cycle && cur.cycle - 1 == prev.cycle;
+    const bool same_cycle = prev.cycle == cur.cycle;
+    if ((!one_step && !same_cycle) || mayBeShootOut(cur.cycle)) {
+        return MovementStep{};
+    }
+    if (same_cycle && p0.pos == p1.pos && p0.vel == p1.vel) {
+        // Nothing moved it: a mode that moves nothing, or the network's copy of a view.
+        MovementStep step;
+        step.kind = MovementStep::Kind::Frozen;
+        return step;
+    }
+    MovementView before = prev;
+    MovementView after = cur;
+    if (one_step) {
+        tellPlayOn(before);
+        tellPlayOn(after);
+    }
+    return analyzeStep(before, after, team, unum, params);
+}
+
+}  // namespace
 
 MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
                                  int unum, const MovementParams& params) {
+    if (!prev.mode_known || !cur.mode_known) {
+        const SeenPlayer* p0 = prev.players[team][unum - 1];
+        const SeenPlayer* p1 = cur.players[team][unum - 1];
+        if (p0 == nullptr || p1 == nullptr) {
+            return MovementStep{};
+        }
+        MovementStep step = analyzeUnknownModeStep(prev, cur, team, unum, params, *p0, *p1);
+        step.body_before = p0->body;
+        step.body_after = p1->body;
+        step.flagged = (p0->tackling | p0->fouled | p1->tackling | p1->fouled) != 0;
+        step.kicked = p1->kicking;
+        return step;
+    }
+    return analyzeStep(prev, cur, team, unum, params);
+}
+
+namespace {
+
+// Both views' modes known, or as the views show them (an unknown one: as in any set play).
+MovementStep analyzeStep(const MovementView& prev, const MovementView& cur, int team, int unum,
+                         const MovementParams& params) {
     MovementStep step;
     const SeenPlayer* p0 = prev.players[team][unum - 1];
     const SeenPlayer* p1 = cur.players[team][unum - 1];
@@ -282,7 +372,8 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     // Bitwise: four loads and no branch.
     step.flagged = (p0->tackling | p0->fouled | p1->tackling | p1->fouled) != 0;
     step.kicked = p1->kicking;
-    if (!movesObjects(prev.mode.type()) || !movesObjects(cur.mode.type())) {
+    if ((prev.mode_known && !movesObjects(prev.mode.type())) ||
+        (cur.mode_known && !movesObjects(cur.mode.type()))) {
         step.kind = MovementStep::Kind::Frozen;
         return step;
     }
@@ -316,5 +407,7 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
     analyzeDisturbedStep(step, prev, cur, *p0, *p1, params, decay);
     return step;
 }
+
+}  // namespace
 
 }  // namespace rcsc

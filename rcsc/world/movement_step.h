@@ -15,7 +15,12 @@ namespace rcsc {
 struct MovementView {
     long cycle = 0;
     GameMode mode;  // the play mode in force when the view arrived
+    // Whether `mode` is known to hold (a coach that joined late knows none until the first
+    // referee message). A step of an unknown mode is read for what it shows: in play where the
+    // ball is in motion away from the penalty areas, else as in any set play.
+    bool mode_known = true;
     Vector2D ball_pos;
+    Vector2D ball_vel;
     SideID our_side = NEUTRAL;  // team 0's side on the server; NEUTRAL when unknown
     // Indexed by team (0: ours, 1: theirs), then uniform number - 1; null when not in the view.
     // The pointers need to stay valid only during the call that reads the view.
@@ -76,17 +81,18 @@ struct MovementParams {
 };
 
 // Whether the referee can have moved a player of `side` (NEUTRAL: unknown) standing at `pos`
-// in a step under `mode`, the ball at `ball`: outside play_on it puts back onto the circle of
-// radius `clear_radius` round the ball the players of the side a set play is against (or of
-// either side, in the other modes), the players of that side in the kicker's penalty area at
+// in a step under `mode` (not known: any), the ball at `ball`: outside play_on it puts back onto
+// the circle of radius `clear_radius` round the ball the players of the side a set play is against
+// (or of either side, in the other modes), the players of that side in the kicker's penalty area at
 // a goal kick onto its edge, and anyone on the wrong side of the half line at a kick-off.
 // `size` is the largest player's radius. Goalies, and players beyond the pitch's margin, are
 // the caller's to exclude.
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
-                      double clear_radius, double size);
+                      double clear_radius, double size, bool mode_known = true);
 
 // The step of player (team, unum) from `prev` to `cur` (both views of one step: the cycle
-// advanced by one, or stayed in a mode that moves objects while the clock stands).
+// advanced by one, or stayed in a mode that moves objects while the clock stands; where a
+// view's mode is not known, the views themselves tell which, and anything else is Unseen).
 MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& cur, int team,
                                  int unum, const MovementParams& params);
 

@@ -529,7 +529,9 @@ inline void StaminaModel::refreshNoise() {
 inline void StaminaModel::keepView(const MovementView& view) {
     M_prev.cycle = view.cycle;
     M_prev.mode = view.mode;
+    M_prev.mode_known = view.mode_known;
     M_prev.ball_pos = view.ball_pos;
+    M_prev.ball_vel = view.ball_vel;
     M_prev.our_side = view.our_side;
     for (int team = 0; team < kTeams; ++team) {
         for (int i = 0; i < MAX_PLAYER; ++i) {

@@ -120,6 +120,19 @@ class StaminaModelTest : public ::testing::Test {
         model.update(view, types);
     }
 
+    // One view of our player 7 at `cycle` in a play mode not known, the ball at `ball` moving
+    // with `ball_vel`.
+    void seeUnknownMode(long cycle, const Vector2D& ball, const Vector2D& ball_vel) {
+        MovementView view;
+        view.cycle = cycle;
+        view.mode_known = false;  // the mode field holds whatever was believed last
+        view.ball_pos = ball;
+        view.ball_vel = ball_vel;
+        seen = player.seen();
+        view.players[0][6] = &seen;
+        model.update(view, types);
+    }
+
     // `n` steps with the same dash, one view each.
     void run(int n, double power, double dir = 0.0) {
         for (int i = 0; i < n; ++i) {
@@ -307,6 +320,71 @@ TEST_F(StaminaModelTest, AVelocityMovedOrFlippedStillShowsTheDash) {
             EXPECT_GT(e.stamina.hi, hi_before);  // nothing surely spent
         }
     }
+}
+
+// A coach that joins a running match knows no play mode until the first referee message. The
+// steps still show what happened: in play where the ball rolls away from the penalty areas,
+// else as in any set play (the referee may have put anybody near the ball, in a penalty area
+// or at the half line back, velocity zeroed); a clock that stands with the player unmoved
+// shows nothing, and neither does one that jumps.
+TEST_F(StaminaModelTest, AStepOfAnUnknownModeIsReadForWhatItShows) {
+    struct Case {
+        const char* what;
+        Vector2D ball;
+        Vector2D ball_vel;
+        long advance;  // of the clock
+        MovementStep::Kind kind;
+    };
+    const Vector2D rolling(0.5, 0.2);
+    for (const Case& c : {
+             Case{"standing by a rolling ball",
+                  {-15.0, 10.0},
+                  rolling,
+                  1,
+                  MovementStep::Kind::Still},
+             Case{"standing by a ball at rest", {-15.0, 10.0}, {}, 1, MovementStep::Kind::Placed},
+             Case{"standing far from a ball at rest",
+                  {40.0, -30.0},
+                  {},
+                  1,
+                  MovementStep::Kind::Still},
+             Case{"standing by a ball rolling in a penalty area",
+                  {-45.0, 8.0},
+                  rolling,
+                  1,
+                  MovementStep::Kind::Placed},
+             Case{"a clock that stands", {40.0, -30.0}, rolling, 0, MovementStep::Kind::Frozen},
+             Case{"a clock that jumps", {40.0, -30.0}, rolling, 2, MovementStep::Kind::Unseen},
+         }) {
+        SCOPED_TRACE(c.what);
+        model.reset();
+        player = SimPlayer{};
+        player.pos = c.ball.x < -40.0 ? Vector2D(-42.0, 5.0) : Vector2D(-20.0, 10.0);
+        seeUnknownMode(900, c.ball, c.ball_vel);
+        player.step(0.0);  // standing: by itself, or put back there by the referee
+        seeUnknownMode(900 + c.advance, c.ball, c.ball_vel);
+        EXPECT_EQ(model.lastStep(0, 7).kind, c.kind);
+    }
+}
+
+// Joined late, in a mode not known: nothing is known of the player but the ranges, and its
+// dashes in play show what they cost, as in a known play_on.
+TEST_F(StaminaModelTest, ALateCoachLearnsFromTheDashesOfAnUnknownMode) {
+    model.reset();
+    const Vector2D ball(40.0, -30.0);
+    const Vector2D rolling(-0.4, 0.1);
+    seeUnknownMode(700, ball, rolling);
+    EXPECT_FALSE(estimate().known);
+    EXPECT_EQ(estimate().stamina.hi, ServerParam::i().staminaMax());
+    for (long c = 701; c <= 740; ++c) {
+        player.step(100.0);
+        seeUnknownMode(c, ball, rolling);
+        EXPECT_EQ(model.lastStep(0, 7).kind, MovementStep::Kind::Free);
+        EXPECT_LE(estimate().stamina.lo, player.stamina + 1e-6);
+        EXPECT_GE(estimate().stamina.hi, player.stamina - 1e-6);
+    }
+    // 40 dashes at full power less what recovery gave back.
+    EXPECT_LT(estimate().stamina.hi, ServerParam::i().staminaMax() - 40 * 50.0);
 }
 
 TEST_F(StaminaModelTest, LostViewsAndRefreshes) {

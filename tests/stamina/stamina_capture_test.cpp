@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,46 @@ TEST_P(StaminaCapture, AViewDeliveredTwiceChangesNothing) {
         SCOPED_TRACE(once.teams[i].label);
         EXPECT_NEAR(copies.teams[i].mean(), once.teams[i].mean(), 1e-3);
         EXPECT_NEAR(copies.teams[i].recoveryShare(), once.teams[i].recoveryShare(), 1e-3);
+    }
+}
+
+// A coach that joins a running match knows no play mode until the first referee message (the
+// server announces only changes), and nobody's state until a refresh. Joining in play, in a set
+// play and in the second half: nobody is called tired wrongly, the bounds hold, and while the
+// mode is unknown the steps still tell (the error was 0.31 to 0.49 of stamina_max on average,
+// pooled over the three starts, its 95th percentile up to 0.997, when such steps were taken as
+// before kick-off's, which show nothing).
+TEST_P(StaminaCapture, ACoachThatJoinsLateReadsTheStepsOfAnUnknownMode) {
+    const std::vector<testsupport::LateStart> starts = testsupport::lateStarts(GetParam());
+    ASSERT_EQ(starts.size(), 3u);
+    for (const bool truth_types : {true, false}) {
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (const testsupport::LateStart& start : starts) {
+            const CaptureScore score =
+                testsupport::replayStamina(GetParam(), truth_types, nullptr, {}, start.cycle);
+            testsupport::printStaminaScore(std::cout, score);
+            for (const TeamScore& t : score.teams) {
+                SCOPED_TRACE(t.label + " joining " + start.kind + " at " +
+                             std::to_string(start.cycle) +
+                             (truth_types ? ", truth types" : ", identified types"));
+                EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
+                EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
+                EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
+                // Effort's lower bound, as a range over the candidate types, still slips a few
+                // player-cycles below the truth of an opponent not yet identified.
+                if (truth_types) {
+                    EXPECT_EQ(t.effort_outside, 0) << t.first_outside;
+                }
+                EXPECT_GT(t.recovery_cycles, 10000);
+                ASSERT_FALSE(t.unknown_mode_errors.empty());
+                EXPECT_LT(TeamScore::quantileOf(t.unknown_mode_errors, 0.95), 0.65);
+                sum += TeamScore::meanOf(t.unknown_mode_errors) *
+                       static_cast<double>(t.unknown_mode_errors.size());
+                count += t.unknown_mode_errors.size();
+            }
+        }
+        EXPECT_LT(sum / static_cast<double>(count), 0.30) << (truth_types ? "truth" : "identified");
     }
 }
 

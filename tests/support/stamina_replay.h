@@ -98,7 +98,9 @@ class TrueTypeStamina {
         rcsc::MovementView view;
         view.cycle = world.time().cycle();
         view.mode = world.gameMode();
+        view.mode_known = world.gameModeKnown();
         view.ball_pos = seen.ball_pos;
+        view.ball_vel = seen.ball_vel;
         view.our_side = world.ourSide();
         for (std::size_t i = 0; i < seen.player_count; ++i) {
             const rcsc::SeenPlayer& p = seen.players[i];
@@ -359,12 +361,14 @@ class StaminaScorer {
             t.recovery_before < e.recovery.lo - 1e-6 || t.recovery > e.recovery.hi + 1e-6;
         ts.stamina_outside += outside_s ? 1 : 0;
         ts.recovery_outside += outside_r ? 1 : 0;
-        ts.effort_outside += (std::max(t.effort, t.effort_before) < e.effort.lo - 1e-5 ||
-                              std::min(t.effort, t.effort_before) > e.effort.hi + 1e-5)
-                                 ? 1
-                                 : 0;
-        if ((outside_s || outside_r) && ts.first_outside.empty()) {
-            ts.first_outside = where;
+        const bool outside_e = std::max(t.effort, t.effort_before) < e.effort.lo - 1e-5 ||
+                               std::min(t.effort, t.effort_before) > e.effort.hi + 1e-5;
+        ts.effort_outside += outside_e ? 1 : 0;
+        if ((outside_s || outside_r || outside_e) && ts.first_outside.empty()) {
+            char effort[64];
+            std::snprintf(effort, sizeof(effort), ", effort %.4f in [%.4f, %.4f]", t.effort,
+                          e.effort.lo, e.effort.hi);
+            ts.first_outside = std::string(where) + effort;
         }
         if (M_trace != nullptr && M_trace->side == side && M_trace->unum == u &&
             cycle >= M_trace->from && cycle <= M_trace->to) {
