@@ -386,6 +386,7 @@ void OpponentTypeAnalyzer::readTypeLimits() {
 
 void OpponentTypeAnalyzer::indexDecays() {
     M_decay_index_size = 0;
+    M_usable_bounds = UsableBounds{};
     for (int id = 0; id < M_type_count; ++id) {
         const TypeLimits& lim = M_limits[static_cast<std::size_t>(id)];
         if (!M_all_types.test(static_cast<std::size_t>(id))) {
@@ -396,6 +397,11 @@ void OpponentTypeAnalyzer::indexDecays() {
             continue;
         }
         M_decay_index[M_decay_index_size++] = DecayEntry{lim, lim.decay_lo, id};
+        UsableBounds& b = M_usable_bounds;
+        b.decay_lo_max = std::max(b.decay_lo_max, lim.decay_lo);
+        b.speed_max_hi_min = std::min(b.speed_max_hi_min, lim.speed_max_hi);
+        b.speed_max_lo_max = std::max(b.speed_max_lo_max, lim.speed_max_lo);
+        b.accel_max_hi_min = std::min(b.accel_max_hi_min, lim.accel_max_hi);
     }
     const auto begin = M_decay_index.begin();
     const auto end = begin + static_cast<std::ptrdiff_t>(M_decay_index_size);
@@ -887,7 +893,7 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
 
     Interval decay;
     if (displacement_clear) {
-        const TypeMask mask = displacementEvidence(b0, b1, decay);
+        const TypeMask mask = displacementEvidence(b0, b1, settledType(o), decay);
         take(mask, &decay);
     }
     if (decay_clear) {
@@ -946,6 +952,42 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesWithDecayIn(const Inte
     return out;
 }
 
+// typesWithDecayIn() for an opponent whose types are down to `focus` alone (Hetero_Unknown:
+// none): what take() makes of the evidence then depends only on whether it holds every type,
+// none, or `focus`, so the other types need no test. Every type (when each fits), `focus`
+// alone (when it fits and some other type does not), or else the whole evidence.
+// `fits_every()` true says that every usable type fits; false leaves it to the types one by
+// one.
+template <typename Fits, typename FitsEvery>
+OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::focusedEvidence(const Interval& decay,
+                                                                     int focus, Fits fits,
+                                                                     FitsEvery fits_every) const {
+    if (focus < 0 || focus >= M_type_count || !M_all_types.test(static_cast<std::size_t>(focus)) ||
+        M_decay_index_size == 0) {
+        return typesWithDecayIn(decay, fits);
+    }
+    const bool meets_every_decay = decay.lo <= decay.hi &&
+                                   decay.lo <= M_decay_index[0].lim.decay_hi &&
+                                   M_usable_bounds.decay_lo_max <= decay.hi;
+    if (meets_every_decay) {
+        bool every = fits_every();
+        if (!every) {
+            const auto begin = M_decay_index.begin();
+            const auto end = begin + static_cast<std::ptrdiff_t>(M_decay_index_size);
+            every = std::all_of(begin, end, [&](const DecayEntry& e) { return fits(e.lim); });
+        }
+        if (every) {
+            return M_all_types;
+        }
+    }
+    const TypeLimits& lim = M_limits[static_cast<std::size_t>(focus)];
+    if (!lim.usable || (decay.lo <= decay.hi && decay.lo <= lim.decay_hi &&
+                        lim.decay_lo <= decay.hi && fits(lim))) {
+        return TypeMask().set(static_cast<std::size_t>(focus));
+    }
+    return typesWithDecayIn(decay, fits);
+}
+
 // Decay of the displacement: a step moves a player by its velocity v and then reports
 // u = decay * v, so u_t = decay * (x_t - x_{t-1}) on both axes, whatever the dash and the
 // noise were. One such step pins the decay to about 1e-4 (1e-5 near the centre spot), which
@@ -960,12 +1002,14 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::typesWithDecayIn(const Inte
 // smallest change that explains the displacement, given the noise bound, must fit in it.
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const Body& before,
                                                                           const Body& after,
+                                                                          int focus,
                                                                           Interval& decay) const {
     const Displacement d = measureDisplacement(before.pos, before.pos_err, after.pos, after.pos_err,
                                                after.vel, after.vel_err);
     decay = d.decay;
     if (M_wind || !(M_player_rand_hi < 1.0)) {
-        return typesWithDecayIn(d.decay, [](const TypeLimits&) { return true; });
+        const auto any = [](const TypeLimits&) { return true; };
+        return focusedEvidence(d.decay, focus, any, [] { return true; });
     }
     const double disp_lo = std::max(0.0, length(d.disp) - d.disp_error);
     const double vel_error = length(before.vel_err) + kLengthSlack;
@@ -974,7 +1018,15 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
     const double noise_factor = 1.0 + M_player_rand_hi;
     double accel_lo = 0.0;
     bool accel_known = false;  // worked out for the first type that needs it
-    return typesWithDecayIn(d.decay, [&](const TypeLimits& lim) {
+    const auto acceleration = [&] {
+        if (!accel_known) {
+            accel_lo =
+                minimumAcceleration(d.disp, d.disp_error, before.vel, vel_error, M_player_rand_hi);
+            accel_known = true;
+        }
+        return accel_lo;
+    };
+    const auto fits = [&](const TypeLimits& lim) {
         // Without a dash the old velocity goes uncapped: it may exceed the cap of a type the
         // player was just given.
         const double cap = std::max(lim.speed_max_hi, vel_before_hi);
@@ -984,13 +1036,19 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::displacementEvidence(const 
         if (!(vel_before_hi <= lim.speed_max_lo)) {
             return true;
         }
-        if (!accel_known) {
-            accel_lo =
-                minimumAcceleration(d.disp, d.disp_error, before.vel, vel_error, M_player_rand_hi);
-            accel_known = true;
+        return !(acceleration() > lim.accel_max_hi * slack);
+    };
+    // The bounds over the usable types: each product grows with its factors, so a step within
+    // the smallest cap and the smallest acceleration fits every type.
+    const auto fits_every = [&] {
+        const double cap = std::max(M_usable_bounds.speed_max_hi_min, vel_before_hi);
+        if (disp_lo > noise_factor * cap * slack) {
+            return false;
         }
-        return !(accel_lo > lim.accel_max_hi * slack);
-    });
+        return !(vel_before_hi <= M_usable_bounds.speed_max_lo_max) ||
+               !(acceleration() > M_usable_bounds.accel_max_hi_min * slack);
+    };
+    return focusedEvidence(d.decay, focus, fits, fits_every);
 }
 
 // Free decay of the velocity: a player that neither dashed nor collided and got no noise
@@ -1167,6 +1225,20 @@ bool OpponentTypeAnalyzer::decideIdentity(int index) {
     }
     setIdentified(o, id);
     return true;
+}
+
+// The one type an opponent's evidence has left: its identified type when its candidates are
+// that type alone, and for one without a notice the default type once every movement that
+// fitted the default type fitted no other; Hetero_Unknown otherwise.
+int OpponentTypeAnalyzer::settledType(const Opponent& opponent) {
+    const int id = opponent.changed ? opponent.identified : Hetero_Default;
+    if (id < 0 || id >= kMaxTypes) {
+        return Hetero_Unknown;
+    }
+    const TypeMask only = TypeMask().set(static_cast<std::size_t>(id));
+    return (opponent.changed ? opponent.candidates : opponent.default_evidence) == only
+               ? id
+               : Hetero_Unknown;
 }
 
 // A type the server sent no record of is no candidate, yet an opponent may have it: the one

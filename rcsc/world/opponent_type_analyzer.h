@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace rcsc {
 
@@ -216,8 +217,12 @@ class OpponentTypeAnalyzer {
     template <typename Fits>
     TypeMask typesWithDecayIn(const Interval& decay, Fits fits) const;
     void indexDecays();
-    // The decay each pins goes to `decay`.
-    TypeMask displacementEvidence(const Body& before, const Body& after, Interval& decay) const;
+    template <typename Fits, typename FitsEvery>
+    TypeMask focusedEvidence(const Interval& decay, int focus, Fits fits,
+                             FitsEvery fits_every) const;
+    // The decay each pins goes to `decay`. `focus`: settledType() of the opponent.
+    TypeMask displacementEvidence(const Body& before, const Body& after, int focus,
+                                  Interval& decay) const;
     TypeMask freeDecayEvidence(const Body& before, const Body& after, Interval& decay) const;
     TypeMask kickEvidence(const Body& kicker_before, const View& prev) const;
     // False when the evidence fitted none of the candidates.
@@ -229,6 +234,7 @@ class OpponentTypeAnalyzer {
     void applyStructure(const View& cur);
     bool decideIdentity(int index);
     bool isPinnedBeyondMissingTypes(const Opponent& opponent) const;
+    static int settledType(const Opponent& opponent);
     bool movesObjects(const View& view) const;
     bool isInAnyRefereeReach(const View& view, const Vector2D& ball, const Vector2D& pos) const;
 
@@ -255,6 +261,15 @@ class OpponentTypeAnalyzer {
     };
     std::array<DecayEntry, kMaxTypes> M_decay_index{};
     std::size_t M_decay_index_size = 0;
+    // Over the usable types: the largest decay_lo, the smallest speed_max_hi and accel_max_hi,
+    // the largest speed_max_lo.
+    struct UsableBounds {
+        double decay_lo_max = -std::numeric_limits<double>::infinity();
+        double speed_max_hi_min = std::numeric_limits<double>::infinity();
+        double speed_max_lo_max = -std::numeric_limits<double>::infinity();
+        double accel_max_hi_min = std::numeric_limits<double>::infinity();
+    };
+    UsableBounds M_usable_bounds;
     double M_max_player_size = 0.0;
     bool M_types_missing = false;   // some id below the count has no record
     bool M_lost_view_safe = false;  // no decay squared fits any type's decay
