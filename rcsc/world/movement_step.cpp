@@ -83,51 +83,6 @@ bool isSetPlay(GameMode::Type type) {
     }
 }
 
-// The referee's reach under one play mode for a player of one side (isInRefereeReach), with
-// what depends on the mode alone worked out once for the positions it is asked about (the
-// products only where they are needed, as a single question asks for none of them).
-class RefereeReach {
-  public:
-    RefereeReach(const GameMode& mode, bool mode_known, SideID side, double clear_radius,
-                 double size)
-        : M_clear_radius(clear_radius), M_size(size) {
-        if (!mode_known) {
-            // Any set play's: the circle for either side, the penalty areas, the half line.
-            M_clears = M_goal_kick = M_kick_off = true;
-            return;
-        }
-        if (mode.type() == GameMode::PlayOn) {
-            return;
-        }
-        // The side the ball is cleared of: the other side in a set play; otherwise (goals,
-        // offences, drop balls) either, as far as this goes.
-        const SideID cleared = isSetPlay(mode.type()) && mode.side() != NEUTRAL
-                                   ? static_cast<SideID>(-mode.side())
-                                   : NEUTRAL;
-        const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
-        M_clears = may_be_cleared;
-        M_goal_kick = mode.type() == GameMode::GoalKick_ && may_be_cleared;
-        M_kick_off = mode.type() == GameMode::KickOff_;
-    }
-
-    bool covers(const Vector2D& ball, const Vector2D& pos) const {
-        if (M_clears && (pos - ball).r2() < M_clear_radius * M_clear_radius) {
-            return true;
-        }
-        if (M_goal_kick && isNearPenaltyArea(pos)) {
-            return true;
-        }
-        return M_kick_off && std::fabs(pos.x) <= M_size + kPenaltyAreaMargin;
-    }
-
-  private:
-    double M_clear_radius;
-    double M_size;
-    bool M_clears = false;     // onto the circle round the ball
-    bool M_goal_kick = false;  // out of the kicker's penalty area
-    bool M_kick_off = false;   // off the half line
-};
-
 bool isPlayOn(const MovementView& v) {
     return v.mode_known && v.mode.type() == GameMode::PlayOn;
 }
@@ -298,6 +253,38 @@ void tellPlayOn(MovementView& v) {
 }
 
 }  // namespace
+
+RefereeReach::RefereeReach(const GameMode& mode, bool mode_known, SideID side, double clear_radius,
+                           double size)
+    : M_clear_radius(clear_radius), M_size(size) {
+    if (!mode_known) {
+        // Any set play's: the circle for either side, the penalty areas, the half line.
+        M_clears = M_goal_kick = M_kick_off = true;
+        return;
+    }
+    if (mode.type() == GameMode::PlayOn) {
+        return;
+    }
+    // The side the ball is cleared of: the other side in a set play; otherwise (goals,
+    // offences, drop balls) either, as far as this goes.
+    const SideID cleared = isSetPlay(mode.type()) && mode.side() != NEUTRAL
+                               ? static_cast<SideID>(-mode.side())
+                               : NEUTRAL;
+    const bool may_be_cleared = cleared == NEUTRAL || side == NEUTRAL || cleared == side;
+    M_clears = may_be_cleared;
+    M_goal_kick = mode.type() == GameMode::GoalKick_ && may_be_cleared;
+    M_kick_off = mode.type() == GameMode::KickOff_;
+}
+
+bool RefereeReach::covers(const Vector2D& ball, const Vector2D& pos) const {
+    if (M_clears && (pos - ball).r2() < M_clear_radius * M_clear_radius) {
+        return true;
+    }
+    if (M_goal_kick && isNearPenaltyArea(pos)) {
+        return true;
+    }
+    return M_kick_off && std::fabs(pos.x) <= M_size + kPenaltyAreaMargin;
+}
 
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
                       double clear_radius, double size, bool mode_known) {

@@ -90,6 +90,25 @@ struct MovementParams {
 bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
                       double clear_radius, double size, bool mode_known = true);
 
+// isInRefereeReach() under one mode (not known: any) for one side, with what depends on the mode
+// alone worked out once, for the many positions a view asks about (the products only where a
+// position needs them). Default-constructed, it covers nothing, as in play_on.
+class RefereeReach {
+  public:
+    RefereeReach() = default;
+    RefereeReach(const GameMode& mode, bool mode_known, SideID side, double clear_radius,
+                 double size);
+
+    bool covers(const Vector2D& ball, const Vector2D& pos) const;
+
+  private:
+    double M_clear_radius = 0.0;
+    double M_size = 0.0;
+    bool M_clears = false;     // onto the circle round the ball
+    bool M_goal_kick = false;  // out of the kicker's penalty area
+    bool M_kick_off = false;   // off the half line
+};
+
 // The step of player (team, unum) from `prev` to `cur` (both views of one step: the cycle
 // advanced by one, or stayed in a mode that moves objects while the clock stands; where a
 // view's mode is not known, the views themselves tell which, and anything else is Unseen).

@@ -640,6 +640,9 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     // The repeated views of a frozen clock hide a lost view; their steps count only where a
     // lost view would show (see M_lost_view_safe).
     s.refereed = s.moving && !s.referee_free && (s.one_step || M_lost_view_safe);
+    if (s.refereed) {
+        s.referee = refereeReaches(prev, cur);
+    }
     const auto count_flags = [&s](const std::array<Body, MAX_PLAYER>& team) {
         for (const Body& b : team) {
             if (!b.present) {
@@ -759,37 +762,38 @@ bool OpponentTypeAnalyzer::isClearOfCollisions(const View& view, int opponent_in
 // isClearOfCollisions). A step is clear of them when the player was beyond the reach of each
 // of them, in both views and under both views' modes; goalies, who may move themselves after
 // a catch, never are.
-bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const View& prev, const View& cur,
-                                                 int opponent_index) const {
+bool OpponentTypeAnalyzer::isClearOfRefereeMoves(const Step& step, const View& prev,
+                                                 const View& cur, int opponent_index) const {
     const Body& b0 = prev.opponents[static_cast<std::size_t>(opponent_index)];
     const Body& b1 = cur.opponents[static_cast<std::size_t>(opponent_index)];
     if (b0.goalie || b1.goalie || !prev.ball_ok || !cur.ball_ok) {
         return false;
     }
-    for (const View* v : {&prev, &cur}) {
-        for (const Vector2D* pos : {&b0.pos, &b1.pos}) {
-            const Vector2D& ball = v == &prev ? prev.ball_pos : cur.ball_pos;
-            if (v->mode_known ? isInRefereeReach(GameMode(v->mode, v->mode_side), cur.opponent_side,
-                                                 ball, *pos, M_clear_radius, M_max_player_size)
-                              : isInAnyRefereeReach(cur, ball, *pos)) {
-                return false;
-            }
+    const RefereeReaches& r = step.referee;
+    for (std::size_t k = 0; k < r.reach.size(); ++k) {
+        const RefereeReach& reach = r.reach[k];
+        const Vector2D& ball = *r.ball[k];
+        if (reach.covers(ball, b0.pos) || reach.covers(ball, b1.pos)) {
+            return false;
         }
     }
     return true;
 }
 
-// In a mode not known, the referee may have acted as in any set play: near the ball for
-// either side, in the penalty areas (a goal kick), near the halfway line (a kick-off).
-bool OpponentTypeAnalyzer::isInAnyRefereeReach(const View& view, const Vector2D& ball,
-                                               const Vector2D& pos) const {
-    for (GameMode::Type type : {GameMode::GoalKick_, GameMode::KickOff_}) {
-        if (isInRefereeReach(GameMode(type, NEUTRAL), view.opponent_side, ball, pos, M_clear_radius,
-                             M_max_player_size)) {
-            return true;
-        }
+// Under both views' modes, each with its own view's ball, for the opponents' side. In a mode
+// not known, the referee may have acted as in any set play: near the ball for either side, in
+// the penalty areas (a goal kick), near the halfway line (a kick-off).
+OpponentTypeAnalyzer::RefereeReaches OpponentTypeAnalyzer::refereeReaches(const View& prev,
+                                                                          const View& cur) const {
+    RefereeReaches r;
+    std::size_t k = 0;
+    for (const View* v : {&prev, &cur}) {
+        r.reach[k] = RefereeReach(GameMode(v->mode, v->mode_side), v->mode_known, cur.opponent_side,
+                                  M_clear_radius, M_max_player_size);
+        r.ball[k] = &v->ball_pos;
+        ++k;
     }
-    return false;
+    return r;
 }
 
 // Whether objects move in the step that leads to `view`. In a mode not known: in every step
@@ -871,7 +875,8 @@ void OpponentTypeAnalyzer::analyzeOpponent(int index, const Step& step, const Vi
     const bool clear = !flagged && (step.referee_free || step.refereed || decay_step) &&
                        isClearOfCollisions(cur, index);
     const bool displacement_clear =
-        clear && (step.referee_free || (step.refereed && isClearOfRefereeMoves(prev, cur, index)));
+        clear &&
+        (step.referee_free || (step.refereed && isClearOfRefereeMoves(step, prev, cur, index)));
     const bool decay_clear = clear && decay_step;
 
     // An opponent without a notice is of the default type, unless the notice was lost: its

@@ -7,6 +7,7 @@
 #include <rcsc/common/types.h>
 #include <rcsc/common/vector_2d.h>
 #include <rcsc/protocol/see_global.h>
+#include <rcsc/world/movement_step.h>
 
 #include <array>
 #include <bitset>
@@ -150,6 +151,13 @@ class OpponentTypeAnalyzer {
         std::array<Body, MAX_PLAYER> opponents{};
     };
 
+    // Where the referee may have moved players in a step: the reach of the previous view and
+    // of the current one, each with its view's ball (refereeReaches()).
+    struct RefereeReaches {
+        std::array<RefereeReach, 2> reach{};
+        std::array<const Vector2D*, 2> ball{};
+    };
+
     // How the previous view and the current one are related.
     struct Step {
         bool one_step = false;      // the cycle advanced by exactly one
@@ -160,6 +168,7 @@ class OpponentTypeAnalyzer {
         bool ball_kicked = false;   // the ball was provably accelerated by a kick
         int kickers = 0;            // players with the 'k' flag in the current view
         bool tackle_seen = false;   // some player with the 't' flag in the current view
+        RefereeReaches referee;     // refereed: the referee's reach in both views
     };
 
     // What is known of one opponent.
@@ -207,7 +216,9 @@ class OpponentTypeAnalyzer {
     Step classifyStep(const View& prev, const View& cur) const;
     void markCrowdedOpponents(View& view);
     bool isClearOfCollisions(const View& view, int opponent_index) const;
-    bool isClearOfRefereeMoves(const View& prev, const View& cur, int opponent_index) const;
+    RefereeReaches refereeReaches(const View& prev, const View& cur) const;
+    bool isClearOfRefereeMoves(const Step& step, const View& prev, const View& cur,
+                               int opponent_index) const;
     static bool hasPlayerWithin(const View& view, const Vector2D& pos, double reach);
     bool isNearPost(const Vector2D& pos, double clearance) const;
     bool ballWasKicked(const View& prev, const View& cur) const;
@@ -236,7 +247,6 @@ class OpponentTypeAnalyzer {
     bool isPinnedBeyondMissingTypes(const Opponent& opponent) const;
     static int settledType(const Opponent& opponent);
     bool movesObjects(const View& view) const;
-    bool isInAnyRefereeReach(const View& view, const Vector2D& ball, const Vector2D& pos) const;
 
     // The operations on one opponent's record.
     void beginChange(Opponent& opponent, bool after_kick_off);
