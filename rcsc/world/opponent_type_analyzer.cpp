@@ -79,9 +79,31 @@ constexpr Pow10Table makePow10Table() {
 }
 constexpr Pow10Table kPow10 = makePow10Table();
 
-double pow10(int k) {
-    return kPow10[static_cast<std::size_t>(k - kMinPow10)];
+std::size_t pow10Index(int k) {
+    return static_cast<std::size_t>(k - kMinPow10);
 }
+
+// For printError(), by the decimal exponent k: 10^k (1 - 1e-12), the least value that counts
+// as of exponent k, and 0.5 x 10^(k - 5) widened, the error of a value of exponent k (for the
+// k that have a power 10^(k - 5) in the table). Each is the product the bound is defined by,
+// made once.
+constexpr double kNearPower = 1.0 - 1e-12;
+constexpr Pow10Table makeNearPow10Table() {
+    Pow10Table t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i] = kPow10[i] * kNearPower;
+    }
+    return t;
+}
+constexpr Pow10Table kNearPow10 = makeNearPow10Table();
+constexpr Pow10Table makeHalfUnitTable() {
+    Pow10Table t{};
+    for (std::size_t i = 5; i < t.size(); ++i) {
+        t[i] = 0.5 * kPow10[i - 5] * (1.0 + 1e-9) + kAbsoluteSlack;
+    }
+    return t;
+}
+constexpr Pow10Table kHalfUnit = makeHalfUnitTable();
 
 // floor(k log10(2)), exactly for |k| <= 2620 (the multiplier is 2^20 log10(2) rounded up; the
 // shift is arithmetic, so a negative product rounds down too).
@@ -102,25 +124,29 @@ int floorLog10Pow2(int k) {
 // 1e-300, which also covers results the server computed in the subnormal range.
 double printError(double v) {
     const double a = std::fabs(v);
-    if (a == 0.0) {
-        return kAbsoluteSlack;
-    }
-    if (!(a < 1e300)) {
-        return std::numeric_limits<double>::infinity();
-    }
-    if (a < 1e-300) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof(bits));
+    // The bits of a non-negative double are in the order of its values (NaN above infinity):
+    // one unsigned comparison tells whether a lies in [1e-300, 1e300).
+    constexpr std::uint64_t kLowBits = 0x01a56e1fc2f8f359;   // 1e-300
+    constexpr std::uint64_t kHighBits = 0x7e37e43c8800759c;  // 1e300
+    if (bits - kLowBits >= kHighBits - kLowBits) {
+        if (a == 0.0) {
+            return kAbsoluteSlack;
+        }
+        if (!(a < 1e300)) {
+            return std::numeric_limits<double>::infinity();
+        }
         return 1e-300 + kAbsoluteSlack;
     }
     // e is the largest j with 10^j (1 - 1e-12) <= a, by the table. For a in [2^k, 2^(k+1)),
     // floor(log10(a)) is e0 = floor(k log10(2)) or e0 + 1, and e is floor(log10(a)) or one
     // more (when a lies within 1e-12 below the next power): so e0 <= e <= e0 + 2, and the two
     // thresholds above e0 tell which.
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &a, sizeof(bits));
-    const int e0 = floorLog10Pow2(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
-    constexpr double kNear = 1.0 - 1e-12;
-    const int e = e0 + (a >= pow10(e0 + 1) * kNear) + (a >= pow10(e0 + 2) * kNear);
-    return 0.5 * pow10(e - 5) * (1.0 + 1e-9) + kAbsoluteSlack;
+    const int e0 = floorLog10Pow2(static_cast<int>(bits >> 52) - 1023);
+    const int e =
+        e0 + (a >= kNearPow10[pow10Index(e0 + 1)]) + (a >= kNearPow10[pow10Index(e0 + 2)]);
+    return kHalfUnit[pow10Index(e)];
 }
 
 Vector2D printErrors(const Vector2D& v) {
