@@ -96,6 +96,22 @@ TEST_P(StaminaCapture, ACoachThatJoinsLateReadsTheStepsOfAnUnknownMode) {
     }
 }
 
+// While the mode is unknown the world model cannot tell the network's copy of a view from a
+// step of a mode that moves nothing (both repeat the last view); the model takes such a view
+// as a frozen step, which only widens the bounds.
+TEST_P(StaminaCapture, ALateCoachGivenViewsTwiceCallsNobodyTiredWrongly) {
+    for (const testsupport::LateStart& start : testsupport::lateStarts(GetParam())) {
+        const CaptureScore score = testsupport::replayStamina(
+            GetParam(), true, nullptr, [](long view) { return view % 20 == 7; }, start.cycle);
+        for (const TeamScore& t : score.teams) {
+            SCOPED_TRACE(t.label + " joining " + start.kind);
+            EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
+            EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
+            EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
+        }
+    }
+}
+
 // The levels reached on every capture (the targets, where these fall short of them, are in
 // the report of stamina_measure); how soon the tired-player rule knows a loss of recovery, by
 // capture: the share of player-halves known within 2 and within 100 cycles of the truth, the
@@ -200,6 +216,22 @@ TEST_P(StaminaPractice, BoundsHoldNobodyIsCalledTiredWronglyAndFiguresStay) {
             EXPECT_GT(t.recoveryShare(), 0.95);
             EXPECT_GE(t.foundWithin(2), 0.25);
             EXPECT_GE(t.foundWithin(100), 0.65);
+        }
+    }
+}
+
+// The coach joins late, in the first half and in the second: nobody is called tired wrongly,
+// the bounds hold.
+TEST_P(StaminaPractice, ACoachThatJoinsLateCallsNobodyTiredWrongly) {
+    for (const long from : {700L, 2300L}) {
+        for (const bool truth_types : {true, false}) {
+            const CaptureScore score =
+                testsupport::replayStaminaPractice(GetParam(), truth_types, nullptr, from);
+            SCOPED_TRACE("joining at " + std::to_string(from));
+            expectSound(score);
+            for (const TeamScore& t : score.teams) {
+                EXPECT_FALSE(t.late_errors.empty());
+            }
         }
     }
 }

@@ -28,19 +28,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!stems.empty() && stems[0] == "--practice") {
-        // stamina_measure --practice SEED...: whole practice matches of silent players.
-        for (const bool truth_types : {true, false}) {
-            for (std::size_t i = 1; i < stems.size(); ++i) {
-                testsupport::printStaminaScore(
-                    std::cout, testsupport::replayStaminaPractice(
-                                   static_cast<std::uint32_t>(std::stoul(stems[i])), truth_types));
-            }
-        }
-        return 0;
-    }
-    // stamina_measure --from CYCLE [STEM...]: a coach that joins at CYCLE; --late [STEM...]: one
-    // that joins in play, in a set play and in the second half (testsupport::lateStarts).
+    // stamina_measure --from CYCLE ...: a coach that joins at CYCLE; --late [STEM...]: one that
+    // joins in play, in a set play and in the second half (testsupport::lateStarts).
     long from = 0;
     bool late = false;
     if (stems.size() >= 2 && stems[0] == "--from") {
@@ -49,6 +38,19 @@ int main(int argc, char** argv) {
     } else if (!stems.empty() && stems[0] == "--late") {
         late = true;
         stems.erase(stems.begin());
+    }
+    if (!stems.empty() && stems[0] == "--practice") {
+        // stamina_measure [--from CYCLE] --practice SEED...: whole practice matches of silent
+        // players.
+        for (const bool truth_types : {true, false}) {
+            for (std::size_t i = 1; i < stems.size(); ++i) {
+                testsupport::printStaminaScore(
+                    std::cout, testsupport::replayStaminaPractice(
+                                   static_cast<std::uint32_t>(std::stoul(stems[i])), truth_types,
+                                   nullptr, from));
+            }
+        }
+        return 0;
     }
     if (stems.empty()) {
         stems = {"rcss19-ht200", "opp-s101", "stam-s411", "stam-s522"};

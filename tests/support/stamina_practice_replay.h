@@ -9,18 +9,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // A match of 2 x 2000 cycles (as the real captures) with `seed`, a watching coach on the left;
 // with `truth_types` the opponents are followed with their types as the server has them at the
 // first view and at every change notice (TrueTypeStamina), else with those the coach's analyzer
-// identifies.
+// identifies. With `from` > 0 the coach joins late: the server answers its init only from that
+// cycle on (every player is scored then, known or not).
 inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
-                                          const StaminaTrace* trace = nullptr) {
+                                          const StaminaTrace* trace = nullptr, long from = 0) {
     CaptureScore score;
     score.stem = "practice-" + std::to_string(seed);
     score.truth_types = truth_types;
+    score.from = from;
     resetParams();
     practice::PracticeConfig config;
     config.seed = seed;
@@ -29,13 +32,18 @@ inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
     config.kick_off_wait = 30;
     config.game_over_wait = 10;
     config.players_say = false;
+    config.coach_late = from;
     practice::PracticeServer server(config);
     practice::ScriptedCoach link(server);
     server.connectPlayers();
     ServerlessCoach<WatchingCoach> coach;
     coach.start({"--team_name", config.team_l});
+    std::vector<std::string> inits;
     const auto forward = [&] {
         for (const std::string& m : coach.takeSent()) {
+            if (m.rfind("(init ", 0) == 0) {
+                inits.push_back(m);
+            }
             link.send(m);
         }
     };
@@ -44,8 +52,17 @@ inline CaptureScore replayStaminaPractice(std::uint32_t seed, bool truth_types,
         true_types.setType(unum, server.match().player(rcsc::RIGHT, unum).type);
     };
     forward();
+    if (from > 0) {
+        // Unanswered until the coach's process starts: the init goes again then.
+        for (int i = 0; i < 20000 && !server.over() && server.match().time() < from; ++i) {
+            link.runCycle(false);
+        }
+        for (const std::string& m : inits) {
+            link.send(m);
+        }
+    }
     link.send("(eye on)");  // the coach's connection sends it, not its reading of messages
-    StaminaScorer scorer(score, trace);
+    StaminaScorer scorer(score, trace, from > 0);
     std::size_t next = 0;
     bool types_set = false;
     for (int i = 0; i < 20000 && !server.over(); ++i) {
