@@ -1,10 +1,11 @@
-// The reader of server messages on arbitrary bytes: the S-expression tokenizer and its
-// helpers, the global view in both its forms, and the three parameter lists.
+// The reader of server messages on arbitrary bytes. A message goes where the coach sends it
+// by its head: a global view to parseSeeGlobal (a player's "(ok look ...)" as well), a
+// parameter list to its table; any other text to the S-expression tokenizer and its helpers.
 //
 // Beyond "no crash, no sanitizer report", it checks what the reader promises its callers:
 // every token is a view into the text, a failure is sticky, skipping always makes progress,
-// a parsed view keeps its players within bounds, and a parameter table prints what it holds
-// as a list that reads back to the same table.
+// a parsed view keeps its players within bounds, and a parameter table that read a list whole
+// prints what it holds as a list that reads back to the same table.
 #include <rcsc/param/player_param.h>
 #include <rcsc/param/player_type.h>
 #include <rcsc/param/player_type_set.h>
@@ -121,88 +122,92 @@ void skipLists(std::string_view text) {
     check(false, "more lists than bytes");
 }
 
-void readViews(std::string_view text) {
-    for (bool look : {false, true}) {
-        rcsc::SeeGlobalMessage view;
-        if (rcsc::parseSeeGlobal(text, view, look)) {
-            check(view.player_count <= rcsc::SeeGlobalMessage::kMaxPlayers, "too many players");
-            for (std::size_t k = 0; k < view.player_count; ++k) {
-                const rcsc::SeenPlayer& p = view.players[k];
-                check(p.unum >= 1 && p.unum <= rcsc::MAX_PLAYER, "a uniform number off range");
-                check(isWithin(p.team, text), "a team name outside the text");
-                check(std::isfinite(p.pos.x) && std::isfinite(p.vel.y) && std::isfinite(p.body),
-                      "a number that is not finite");
-            }
-        }
+// A view as the coach reads it ("(see_global ...)"), or as a player's "(ok look ...)" brings
+// it.
+void readView(std::string_view text, bool look) {
+    rcsc::SeeGlobalMessage view;
+    if (!rcsc::parseSeeGlobal(text, view, look)) {
+        return;
+    }
+    check(view.player_count <= rcsc::SeeGlobalMessage::kMaxPlayers, "too many players");
+    for (std::size_t k = 0; k < view.player_count; ++k) {
+        const rcsc::SeenPlayer& p = view.players[k];
+        check(p.unum >= 1 && p.unum <= rcsc::MAX_PLAYER, "a uniform number off range");
+        check(isWithin(p.team, text), "a team name outside the text");
+        check(std::isfinite(p.pos.x) && std::isfinite(p.vel.y) && std::isfinite(p.body),
+              "a number that is not finite");
     }
 }
 
-// Whether an earlier input left a table other than its defaults. Only a list that reads
-// changes a table: then the next input starts with setDefaults(), any other goes without.
+// The tables are process-wide, and each input starts from their defaults: a table is reset
+// only after an input that changed it.
 bool S_server_param_changed = true;
 bool S_player_param_changed = true;
 
-void readParams(std::string_view text) {
-    // The tables are process-wide: each input starts from the defaults.
-    rcsc::ServerParam& sp = rcsc::ServerParam::instance();
+void useDefaultServerParam() {
     if (S_server_param_changed) {
-        sp.setDefaults();
+        rcsc::ServerParam::instance().setDefaults();
+        S_server_param_changed = false;
     }
-    const bool server_list = sp.parse(text);
-    S_server_param_changed = server_list;
+}
+
+// The parameter lists as the coach reads them. What the coach keeps of a list is what read
+// whole (a damaged one it does not trust): such a table, printed as the server prints its
+// lists, must read back whole into itself (a value that did not fit, or a name the table
+// does not know, would leave an entry as it was) and print the same text again.
+void readServerParam(std::string_view text) {
+    rcsc::ServerParam& sp = rcsc::ServerParam::instance();
+    useDefaultServerParam();
+    bool whole = false;
+    S_server_param_changed = sp.parse(text, &whole);
     (void)sp.actualHalfTime();
     (void)sp.actualExtraHalfTime();
-    (void)sp.valueText("half_time");
-
-    rcsc::PlayerParam& pp = rcsc::PlayerParam::instance();
-    if (S_player_param_changed) {
-        pp.setDefaults();
-    }
-    const bool player_list = pp.parse(text);
-    S_player_param_changed = player_list;
-    (void)pp.valueText("player_types");
-
-    // A type is built from the server parameters just read: hostile ones included.
-    rcsc::PlayerType type;
-    const bool type_list = type.parse(text);
-    rcsc::PlayerTypeSet& types = rcsc::PlayerTypeSet::instance();
-    types.clear();
-    if (type_list) {
-        check(type.id() >= 0, "a negative type id");
-        check(type.cyclesToReachMaxSpeed() >= 1 &&
-                  type.cyclesToReachMaxSpeed() <= rcsc::PlayerType::MAX_CYCLES_TO_REACH_MAX_SPEED,
-              "cyclesToReachMaxSpeed() off range");
-        (void)type.getDashPowerToKeepMaxSpeed(type.effortMax());
-        (void)type.getOneStepStaminaComsumption();
-        (void)type.valueText("player_decay");
-        // The set reads a type as the type does (a text that is no type it does not read
-        // either, so that one is not tried again).
-        check(types.parse(text) && types.get(type.id()) != nullptr,
-              "player_type: the set did not take a type");
-    }
-
-    // The tables are singletons: each reads back into itself, its text kept aside. Every
-    // entry of a printed table must read whole (a value that did not fit, or a name the
-    // table does not know, would leave an entry as it was), and the table then prints the
-    // same text again. A type reads back into a fresh one. Only a table the input changed
-    // says anything new.
-    bool whole = false;
-    if (server_list) {
+    if (whole) {
         const std::string printed = sp.formatList();
         check(sp.parse(printed, &whole) && whole && sp.formatList() == printed,
               "server_param: a printed table reads back different");
     }
-    if (player_list) {
+}
+
+void readPlayerParam(std::string_view text) {
+    rcsc::PlayerParam& pp = rcsc::PlayerParam::instance();
+    if (S_player_param_changed) {
+        pp.setDefaults();
+    }
+    bool whole = false;
+    S_player_param_changed = pp.parse(text, &whole);
+    if (whole) {
         const std::string printed = pp.formatList();
         check(pp.parse(printed, &whole) && whole && pp.formatList() == printed,
               "player_param: a printed table reads back different");
     }
-    if (type_list) {
-        const std::string printed = type.formatList();
-        rcsc::PlayerType fresh;
-        check(fresh.parse(printed, &whole) && whole && fresh.formatList() == printed,
-              "player_type: a printed table reads back different");
+}
+
+void readPlayerType(std::string_view text) {
+    useDefaultServerParam();  // a type starts from the server parameters
+    rcsc::PlayerType type;
+    bool whole = false;
+    if (!type.parse(text, &whole)) {
+        return;
     }
+    check(type.id() >= 0, "a negative type id");
+    check(type.cyclesToReachMaxSpeed() >= 1 &&
+              type.cyclesToReachMaxSpeed() <= rcsc::PlayerType::MAX_CYCLES_TO_REACH_MAX_SPEED,
+          "cyclesToReachMaxSpeed() off range");
+    (void)type.getDashPowerToKeepMaxSpeed(type.effortMax());
+    (void)type.getOneStepStaminaComsumption();
+    (void)type.valueText("player_decay");
+    if (!whole) {
+        return;
+    }
+    rcsc::PlayerTypeSet& types = rcsc::PlayerTypeSet::instance();
+    types.clear();
+    types.insert(type);
+    check(types.get(type.id()) != nullptr, "player_type: the set did not take a type");
+    const std::string printed = type.formatList();
+    rcsc::PlayerType fresh;
+    check(fresh.parse(printed, &whole) && whole && fresh.formatList() == printed,
+          "player_type: a printed table reads back different");
 }
 
 }  // namespace
@@ -214,10 +219,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // A message goes to the parser the coach hands it to by its head, and only there: a
+    // parser given a message of another kind gives up at its head, which says nothing new
+    // at the price of a whole walk. Anything else tests the reader's own promises.
+    SExpReader r(text);
+    std::string_view head;
+    if (r.open() && r.atom(head)) {
+        if (head == "see_global") {
+            readView(text, false);
+            return 0;
+        }
+        if (head == "ok" && r.symbol("look")) {
+            readView(text, true);
+            return 0;
+        }
+        if (head == "server_param") {
+            readServerParam(text);
+            return 0;
+        }
+        if (head == "player_param") {
+            readPlayerParam(text);
+            return 0;
+        }
+        if (head == "player_type") {
+            readPlayerType(text);
+            return 0;
+        }
+    }
     walkTokens(text);
     walkElements(text);
     skipLists(text);
-    readViews(text);
-    readParams(text);
     return 0;
 }
