@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -64,6 +65,12 @@ bool readTextValue(const ParamEntryText& entry, std::string& out) {
 void reportNotAList(std::string_view head, std::string_view msg) {
     std::cerr << "coach: " << head << ": not a " << head << " message: " << quoteForLog(msg)
               << std::endl;
+}
+
+bool operator==(const ParamValues& a, const ParamValues& b) {
+    return a.texts == b.texts && a.numbers.size() == b.numbers.size() &&
+           (a.numbers.empty() || std::memcmp(a.numbers.data(), b.numbers.data(),
+                                             a.numbers.size() * sizeof(double)) == 0);
 }
 
 std::string formatRealValue(double value) {

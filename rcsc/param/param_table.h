@@ -4,6 +4,7 @@
 #define RCSC_PARAM_PARAM_TABLE_H
 
 #include <rcsc/param/param_list_reader.h>
+#include <rcsc/param/param_values.h>
 
 #include <algorithm>
 #include <cassert>
@@ -135,6 +136,60 @@ class ParamTable {
                     break;
             }
         }
+    }
+
+    // Every value of `owner`, for restore(): a copy of the table's members, no text.
+    ParamValues save(const Owner& owner) const {
+        ParamValues values;
+        values.numbers.reserve(M_entries.size());
+        for (const Entry& e : M_entries) {
+            switch (e.kind) {
+                case ParamKind::Real:
+                    values.numbers.push_back(owner.*e.real);
+                    break;
+                case ParamKind::Integer:
+                    values.numbers.push_back(owner.*e.integer);
+                    break;
+                case ParamKind::Flag:
+                    values.numbers.push_back(owner.*e.flag ? 1.0 : 0.0);
+                    break;
+                case ParamKind::Text:
+                    values.texts.push_back(owner.*e.text);
+                    break;
+            }
+        }
+        return values;
+    }
+
+    // Puts back what save() took of an owner of this table: `owner` then holds exactly those
+    // values. False, and nothing changed, for values that are not of this table (their
+    // counts differ).
+    bool restore(Owner& owner, const ParamValues& values) const {
+        const std::size_t texts = static_cast<std::size_t>(
+            std::count_if(M_entries.begin(), M_entries.end(),
+                          [](const Entry& e) { return e.kind == ParamKind::Text; }));
+        if (values.texts.size() != texts || values.numbers.size() != M_entries.size() - texts) {
+            return false;
+        }
+        std::size_t number = 0;
+        std::size_t text = 0;
+        for (const Entry& e : M_entries) {
+            switch (e.kind) {
+                case ParamKind::Real:
+                    owner.*e.real = values.numbers[number++];
+                    break;
+                case ParamKind::Integer:
+                    owner.*e.integer = static_cast<int>(values.numbers[number++]);
+                    break;
+                case ParamKind::Flag:
+                    owner.*e.flag = values.numbers[number++] != 0.0;
+                    break;
+                case ParamKind::Text:
+                    owner.*e.text = values.texts[text++];
+                    break;
+            }
+        }
+        return true;
     }
 
     enum class Applied { Stored, UnknownName, BadValue };

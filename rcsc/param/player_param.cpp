@@ -69,6 +69,14 @@ bool PlayerParam::parse(std::string_view msg, bool* whole) {
     return true;
 }
 
+ParamValues PlayerParam::saveValues() const {
+    return table().save(*this);
+}
+
+bool PlayerParam::restoreValues(const ParamValues& values) {
+    return table().restore(*this, values);
+}
+
 void PlayerParam::setDefaults() {
     table().setDefaults(*this);
 }

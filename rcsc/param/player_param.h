@@ -2,6 +2,8 @@
 #ifndef RCSC_PARAM_PLAYER_PARAM_H
 #define RCSC_PARAM_PLAYER_PARAM_H
 
+#include <rcsc/param/param_values.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +43,12 @@ class PlayerParam {
 
     // Back to the server's defaults.
     void setDefaults();
+
+    // Every value of the table, kept aside, and put back without reading text: a program
+    // that plays many sessions with the same server in one process reads its list once.
+    // restoreValues() takes only what saveValues() gave (false otherwise, nothing changed).
+    ParamValues saveValues() const;
+    bool restoreValues(const ParamValues& values);
 
     // Every entry by its server name, as the server would print it; empty when unknown.
     std::string valueText(std::string_view name) const;

@@ -248,6 +248,14 @@ bool ServerParam::parse(std::string_view msg, bool* whole) {
     return table().parse(*this, msg, "server_param", whole);
 }
 
+ParamValues ServerParam::saveValues() const {
+    return table().save(*this);
+}
+
+bool ServerParam::restoreValues(const ParamValues& values) {
+    return table().restore(*this, values);
+}
+
 void ServerParam::setDefaults() {
     table().setDefaults(*this);
 }

@@ -2,6 +2,8 @@
 #ifndef RCSC_PARAM_SERVER_PARAM_H
 #define RCSC_PARAM_SERVER_PARAM_H
 
+#include <rcsc/param/param_values.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,6 +51,12 @@ class ServerParam {
 
     // Back to the compiled-in defaults.
     void setDefaults();
+
+    // Every value of the table, kept aside, and put back without reading text: a program
+    // that plays many sessions with the same server in one process reads its list once.
+    // restoreValues() takes only what saveValues() gave (false otherwise, nothing changed).
+    ParamValues saveValues() const;
+    bool restoreValues(const ParamValues& values);
 
     // Every entry by its server name, as the server would print it ("%g" reals, integers,
     // 0 / 1 flags, quoted strings); empty for a name this table does not hold.

@@ -1,6 +1,7 @@
 #include <rcsc/param/server_param.h>
 
 #include <rcsc/param/param_list_reader.h>
+#include <rcsc/param/player_param.h>
 
 #include "tests/support/fixtures.h"
 
@@ -194,6 +195,30 @@ TEST_F(ServerParamTest, EntriesAVersionDoesNotSendKeepTheirValues) {
     EXPECT_EQ(parseCapturingErrors(captured("init-v16.coach.jsonl.gz", "server_param")), "");
     EXPECT_EQ(sp.fixedTeamNameLeft(), "");
     EXPECT_EQ(sp.distNoiseRate(), 0.5);
+}
+
+TEST_F(ServerParamTest, SavedValuesComeBackExactlyWithoutText) {
+    ServerParam& sp = ServerParam::instance();
+    ASSERT_TRUE(sp.parse(captured("rcss19-ht200.coach.jsonl.gz", "server_param")));
+    const ParamValues saved = sp.saveValues();
+    const std::string printed = sp.formatList();
+
+    // Every kind of entry away from the saved value, a zero by its sign alone among them.
+    ASSERT_TRUE(sp.parse(
+        R"((server_param (wind_dir -0)(text_log_dir "elsewhere")(half_time 7)(synch_mode 0)))"));
+    const ParamValues changed = sp.saveValues();
+    EXPECT_NE(changed, saved);
+    ASSERT_TRUE(sp.parse("(server_param (wind_dir 0))"));
+    EXPECT_NE(sp.saveValues(), changed);  // -0 is not 0
+
+    ASSERT_TRUE(sp.restoreValues(saved));
+    EXPECT_EQ(sp.saveValues(), saved);
+    EXPECT_EQ(sp.formatList(), printed);
+
+    // Another table's values are not these.
+    EXPECT_FALSE(sp.restoreValues(PlayerParam::i().saveValues()));
+    EXPECT_FALSE(sp.restoreValues(ParamValues{}));
+    EXPECT_EQ(sp.saveValues(), saved);
 }
 
 TEST_F(ServerParamTest, HalfTimeInCyclesFollowsTheStep) {
