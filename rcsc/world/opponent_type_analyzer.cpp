@@ -581,8 +581,6 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
     view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
     view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
-    view.ball_pos_err = printErrors(view.ball_pos);
-    view.ball_vel_err = printErrors(view.ball_vel);
     // Every member of a body in the view is written: the slot held a view two steps old.
     const auto copy = [](const SeenPlayer* seen, Body& body, bool with_errors) {
         if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
@@ -702,10 +700,12 @@ void OpponentTypeAnalyzer::markCrowdedOpponents(View& view) {
         return slot < MAX_PLAYER ? view.teammates[slot] : view.opponents[slot - MAX_PLAYER];
     };
     std::array<double, kSlots> x;
+    std::array<double, kSlots> y;
     std::size_t present = 0;
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
         const Body& b = body(slot);
         x[slot] = b.present ? b.pos.x : std::numeric_limits<double>::infinity();
+        y[slot] = b.pos.y;
         present += b.present;
     }
     for (std::size_t k = 1; k < kSlots; ++k) {
@@ -719,11 +719,12 @@ void OpponentTypeAnalyzer::markCrowdedOpponents(View& view) {
     std::array<bool, kSlots> crowded{};
     for (std::size_t a = 0; a < present; ++a) {
         const std::size_t i = M_x_order[a];
-        const Vector2D& pi = body(i).pos;
         for (std::size_t b = a + 1; b < present && x[M_x_order[b]] - x[i] < reach; ++b) {
             const std::size_t j = M_x_order[b];
             // The square of a difference is the same either way round.
-            if ((body(j).pos - pi).r2() < reach2) {
+            const double dx = x[j] - x[i];
+            const double dy = y[j] - y[i];
+            if (dx * dx + dy * dy < reach2) {
                 crowded[i] = true;
                 crowded[j] = true;
             }
@@ -849,8 +850,9 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
     if (!prev.ball_ok || !cur.ball_ok) {
         return false;
     }
-    const Displacement d = measureDisplacement(prev.ball_pos, prev.ball_pos_err, cur.ball_pos,
-                                               cur.ball_pos_err, cur.ball_vel, cur.ball_vel_err);
+    const Displacement d =
+        measureDisplacement(prev.ball_pos, printErrors(prev.ball_pos), cur.ball_pos,
+                            printErrors(cur.ball_pos), cur.ball_vel, printErrors(cur.ball_vel));
     if (!overlaps(d.decay, M_ball_decay_lo, M_ball_decay_hi)) {
         return false;
     }
@@ -864,7 +866,7 @@ bool OpponentTypeAnalyzer::ballWasKicked(const View& prev, const View& cur) cons
         return false;
     }
     // The speed cap only shortens a change of velocity if the old velocity was inside it.
-    const Vector2D& vel_error = prev.ball_vel_err;
+    const Vector2D vel_error = printErrors(prev.ball_vel);
     if (length(prev.ball_vel) + length(vel_error) + kLengthSlack > M_ball_speed_max) {
         return false;
     }
@@ -1123,8 +1125,9 @@ OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::freeDecayEvidence(const Bod
 // kickable area is smaller are ruled out.
 OpponentTypeAnalyzer::TypeMask OpponentTypeAnalyzer::kickEvidence(const Body& kicker_before,
                                                                   const View& prev) const {
-    const double ex = kicker_before.pos_err.x + prev.ball_pos_err.x;
-    const double ey = kicker_before.pos_err.y + prev.ball_pos_err.y;
+    const Vector2D ball_pos_err = printErrors(prev.ball_pos);
+    const double ex = kicker_before.pos_err.x + ball_pos_err.x;
+    const double ey = kicker_before.pos_err.y + ball_pos_err.y;
     const double dist = length(kicker_before.pos - prev.ball_pos);
     const double dist_lo = dist - length(Vector2D(ex, ey)) - kRelativeSlack * dist - kLengthSlack;
     return typesThatFit(

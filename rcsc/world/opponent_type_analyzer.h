@@ -145,8 +145,6 @@ class OpponentTypeAnalyzer {
         bool ball_ok = false;  // the ball's numbers are usable
         Vector2D ball_pos;
         Vector2D ball_vel;
-        Vector2D ball_pos_err;
-        Vector2D ball_vel_err;
         std::array<Body, MAX_PLAYER> teammates{};
         std::array<Body, MAX_PLAYER> opponents{};
     };
