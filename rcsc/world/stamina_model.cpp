@@ -51,6 +51,9 @@ constexpr int kMaxStreak = 10;
 constexpr double kMaxResidualWeight = 0.05;
 constexpr double kMaxResidualLimit = 0.6;
 constexpr double kResidualClamp = 4.0;
+// What a collision's outcome and the printing of positions add to the distance at which two
+// players touch.
+constexpr double kPushTolerance = 0.1;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
@@ -156,20 +159,23 @@ double upperBound(double central, double sd) {
 // Stamina lies in [0, smax] whatever the steps were: a bound beyond either end is met exactly
 // there, and a central value beyond one is moved onto it with the deviation that keeps the
 // bound where it was (the server's clamp is what carried the truth there, which the sum of
-// the steps does not see).
-inline void keepInside(double& central, double& sd, bool lower, double smax) {
+// the steps does not see). True where the bound is met exactly.
+inline bool keepInside(double& central, double& sd, bool lower, double smax) {
     const double bound = lower ? lowerBound(central, sd) : upperBound(central, sd);
     const double z = StaminaModel::kNoiseSigmas;
     if (bound <= 0.0 || bound >= smax) {
         central = std::clamp(bound, 0.0, smax);
         sd = 0.0;
-    } else if (lower && central > smax) {
+        return true;
+    }
+    if (lower && central > smax) {
         central = smax;
         sd = (smax - bound) / z;
     } else if (!lower && central < 0.0) {
         central = 0.0;
         sd = bound / z;
     }
+    return false;
 }
 
 // The lower bound starts anew from the floor where the floor is the higher.
@@ -573,13 +579,46 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
             none.cause = Cause::None;
             return none;
         }
-        return inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
+        Power q = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
+        q.placed_moving = q.placed_moving && placedByItsDash(prev, cur, team, unum, range);
+        return q;
     }();
     t.cause = power.cause;
     t.power_lo = power.lo;
     t.power_hi = power.hi;
     t.power_point = power.point;
     applyStep(t, power, range);
+}
+
+// A player put back onto the kicker's circle that can only have moved into it by dashing: it
+// stood still (the referee zeroed its velocity the step before), the circle did not move, and
+// nobody was near enough to push it in (the collisions of a crowded set play do): from where
+// they were, the two could not have touched in the step, each moving its utmost.
+bool StaminaModel::placedByItsDash(const MovementView& prev, const MovementView& cur, int team,
+                                   int unum, const TypeRange& range) const {
+    const SeenPlayer* p0 = prev.players[team][unum - 1];
+    if (p0 == nullptr || p0->vel.x != 0.0 || p0->vel.y != 0.0 ||
+        prev.ball_pos.x != cur.ball_pos.x || prev.ball_pos.y != cur.ball_pos.y) {
+        return false;
+    }
+    const TypeRange& all = M_ranges.back();
+    const double spread = 1.0 + M_rand;
+    const double reach = range.size_hi + all.size_hi + kPushTolerance + range.accel_hi * spread;
+    for (int k = 0; k < kTeams; ++k) {
+        for (int u = 1; u <= MAX_PLAYER; ++u) {
+            const SeenPlayer* o = prev.players[k][u - 1];
+            if (o == nullptr || (k == team && u == unum)) {
+                continue;
+            }
+            const double r = reach + (length(o->vel) + all.accel_hi) * spread;
+            const double dx = o->pos.x - p0->pos.x;
+            const double dy = o->pos.y - p0->pos.y;
+            if (dx * dx + dy * dy < r * r) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
@@ -598,6 +637,7 @@ StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
     d.power_point = t.power_point;
     d.credit = t.credit;
     d.credit_variance = t.credit_variance;
+    d.tired = t.tired;
     return d;
 }
 
@@ -637,6 +677,7 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
             // Put back onto the kicker's circle, most likely while running at it; or standing
             // where the referee might have put it back, most likely just standing.
             p.point = step.stood ? 0.0 : t.usual_power;
+            p.placed_moving = !step.stood;
             return p;
         case Kind::Free:
         case Kind::Collided:
@@ -864,6 +905,11 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
+    if (power.placed_moving) {
+        // Put back onto the kicker's circle after it moved: a flat-out runner runs at it.
+        (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+        return;
+    }
     if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
         if (power.near_max) {
             // Capped: any power up to max_dash_power fits, and none at all does not. Flipped
@@ -1028,11 +1074,14 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
         t.sd_lo = t.sd_hi = 0.0;
     }
     keepInside(lo, t.sd_lo, true, smax);
-    keepInside(hi, t.sd_hi, false, smax);
+    if (keepInside(hi, t.sd_hi, false, smax)) {
+        t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    }
     holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
     const double tired = tiredBound(t, hi, after_lo);
+    t.tired = std::clamp(tired, after_lo, after_hi);
     stepRecoveryEffort(t, power, range, after_lo, after_hi, tired);
 
     // The recovery step: at most recovery x stamina_inc_max, at most what is missing, at most
@@ -1047,7 +1096,9 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     hi += inc_hi;
     floor = std::min(smax, floor + inc_lo);
     keepInside(lo, t.sd_lo, true, smax);
-    keepInside(hi, t.sd_hi, false, smax);
+    if (keepInside(hi, t.sd_hi, false, smax)) {
+        t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    }
     holdFloor(lo, t.sd_lo, floor);
     t.stamina_lo = lo;
     t.stamina_floor = floor;

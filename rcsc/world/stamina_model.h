@@ -110,6 +110,7 @@ class StaminaModel {
         // value (the flat-out dashes taken at max_dash_power), and the variance it removes.
         double credit = 0.0;
         double credit_variance = 0.0;
+        double tired = 0.0;  // the rule's bound of the stamina after the last step's dash
     };
     Detail detail(int team, int unum) const;
 
@@ -141,8 +142,9 @@ class StaminaModel {
         // central power is, in deviations of its noise.
         bool near_max = false;
         double max_residual = 0.0;
-        bool exhausted = false;  // the dash was limited by the stamina left: none left after it
-        bool evident = false;    // a dash surely happened
+        bool exhausted = false;      // the dash was limited by the stamina left: none left after it
+        bool evident = false;        // a dash surely happened
+        bool placed_moving = false;  // put back by the referee after it moved
         Cause cause = Cause::Hidden;
     };
 
@@ -164,6 +166,7 @@ class StaminaModel {
         double max_residual = 0.0;
         bool flat_out = false;
         double credit = 0.0, credit_variance = 0.0;
+        double tired = 0.0;  // the rule's bound after the last dash, for the measuring tool
         double pending = 0.0, pending_variance = 0.0;
         double effort_lo = 0.0, effort_hi = 0.0;
         // recovery_hi counts the losses by the tired-player rule's bound of stamina (see
@@ -185,6 +188,8 @@ class StaminaModel {
     void refreshTracker(Tracker& t, int type) const;
     void stepPlayer(int team, int unum, const MovementView& prev, const MovementView& cur,
                     const TypeRange& range);
+    bool placedByItsDash(const MovementView& prev, const MovementView& cur, int team, int unum,
+                         const TypeRange& range) const;
     Power inferPower(const Tracker& t, const MovementStep& step, const TypeRange& range,
                      double slowness) const;
     Power measurePower(const Tracker& t, const MovementStep& step, const TypeRange& range,

@@ -517,11 +517,11 @@ class StaminaScorer {
         *M_trace->os << out;
         std::snprintf(out, sizeof(out),
                       "      dir %.1f v %.3f cause %s power %.1f [%.1f %.1f] central_hi %.1f sd_hi "
-                      "%.1f central_lo %.1f sd_lo %.1f credit %.1f var %.1f\n",
+                      "%.1f central_lo %.1f sd_lo %.1f credit %.1f var %.1f tired %.1f\n",
                       std::atan2(st.accel.y, st.accel.x) * 57.29578 - st.body_before,
                       st.velocity.r(), causeName(static_cast<int>(d.cause)), d.power_point,
                       d.power_lo, d.power_hi, d.central_hi, d.sd_hi, d.central_lo, d.sd_lo,
-                      d.credit, d.credit_variance);
+                      d.credit, d.credit_variance, d.tired);
         *M_trace->os << out;
     }
 
