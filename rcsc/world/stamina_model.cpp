@@ -895,11 +895,17 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     // (the two legs then get unequal powers): nothing is left after it. Such a dash spends at
     // least extra_stamina (50 and more), far above kExhaustedAccel; a smaller change of
     // velocity may be the rounding of one that was flipped or zeroed on the spot.
-    p.exhausted = step.kind == MovementStep::Kind::Free && !step.kicked &&
-                  a - noise_max > kExhaustedAccel && step.body_after != step.body_before;
+    const bool drifted =
+        !step.kicked && a - noise_max > kExhaustedAccel && step.body_after != step.body_before;
+    p.exhausted = step.kind == MovementStep::Kind::Free && drifted;
     if (p.exhausted) {
         p.cause = Cause::Exhausted;
     }
+    // A collision moves the body no more than a free step does: where a single count of
+    // flips fits, the dash it shows turned the body the same way (the tired-player rule's
+    // bound takes that; the sure bounds keep to the free steps).
+    p.spent = p.exhausted || (drifted && step.kind == MovementStep::Kind::Collided &&
+                              step.flip_fits == (1u << step.flips));
 }
 
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
@@ -991,7 +997,15 @@ void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& ra
 
 // The tired-player rule's bound: the upper bound's central value `hi` less the credit, and
 // its deviations of the noise not taken off with it.
-inline double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo) {
+inline double StaminaModel::tiredBound(Tracker& t, double hi, double after_lo, bool spent) {
+    if (spent) {
+        // Nothing left after the dash: the bound is met at 0, and follows the upper bound's
+        // central value from there.
+        t.credit = hi;
+        t.credit_variance = t.sd_hi * t.sd_hi;
+        t.pending = t.pending_variance = 0.0;
+        return 0.0;
+    }
     double tired_central = hi;
     double tired_margin = StaminaModel::kTiredSigmas * t.sd_hi;
     const double taken = t.credit_variance + t.pending_variance;
@@ -1080,7 +1094,7 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     holdFloor(lo, t.sd_lo, floor);
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
-    const double tired = tiredBound(t, hi, after_lo);
+    const double tired = tiredBound(t, hi, after_lo, power.spent);
     t.tired = std::clamp(tired, after_lo, after_hi);
     stepRecoveryEffort(t, power, range, after_lo, after_hi, tired);
 

@@ -143,6 +143,7 @@ class StaminaModel {
         bool near_max = false;
         double max_residual = 0.0;
         bool exhausted = false;      // the dash was limited by the stamina left: none left after it
+        bool spent = false;          // the same, as the tired-player rule's bound takes it
         bool evident = false;        // a dash surely happened
         bool placed_moving = false;  // put back by the referee after it moved
         Cause cause = Cause::Hidden;
@@ -204,7 +205,7 @@ class StaminaModel {
                        double a, double v, double noise_max, double rand) const;
     void applyStep(Tracker& t, const Power& power, const TypeRange& range) const;
     void applyStaminaBounds(Tracker& t, const Power& power, const TypeRange& range) const;
-    static double tiredBound(Tracker& t, double hi, double after_lo);
+    static double tiredBound(Tracker& t, double hi, double after_lo, bool spent);
     void stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range, double after_lo,
                             double after_hi, double tired) const;
     void followFlatOut(Tracker& t, const Power& power) const;

@@ -205,6 +205,15 @@ struct TeamScore {
     double max_z_lo = 0.0;
     std::string max_z_hi_where;
     std::string max_z_lo_where;
+    // The tired-player rule's bound of stamina against the truth where a recovery loss it counts
+    // wrongly would bring a false tired nearer (the truth above recover_dec_thr x stamina_max,
+    // its recovery not fallen below the line): the most the truth went above the bound
+    // (negative: it stayed below by that much), and above the bound's central value in
+    // deviations of the noise the bound leaves room for.
+    double tired_over = -1e300;
+    std::string tired_over_where;
+    double tired_z = -1e300;
+    std::string tired_z_where;
     // The most recovery steps the best guess counted while the truth had fewer than two.
     double max_guess_drops_untired = 0.0;
     std::string max_guess_where;
@@ -390,7 +399,7 @@ class StaminaScorer {
         }
         const bool first_take = M_open[team][u - 1] < 0;
         TiredSpell& s = spellOf(ts, team, side, u, cycle, t.type);
-        noteWhy(world, model, ts, team, u, t.stamina, where);
+        noteWhy(world, model, ts, team, u, t.stamina, t.recovery_before, line, where);
         if (first_take && !e.known) {
             s.late = true;
             s.joined_tired = truly_tired;
@@ -455,7 +464,8 @@ class StaminaScorer {
     }
 
     void noteWhy(const rcsc::GlobalWorldModel& world, const rcsc::StaminaModel& model,
-                 TeamScore& ts, int team, int u, double true_stamina, const char* where) {
+                 TeamScore& ts, int team, int u, double true_stamina, double true_recovery,
+                 double line, const char* where) {
         const rcsc::StaminaModel::Estimate& e = model.estimate(team, u);
         const rcsc::StaminaModel::Detail d = model.detail(team, u);
         if (d.sd_hi > 1.0 && (true_stamina - d.central_hi) / d.sd_hi > ts.max_z_hi) {
@@ -465,6 +475,21 @@ class StaminaScorer {
         if (d.sd_lo > 1.0 && (d.central_lo - true_stamina) / d.sd_lo > ts.max_z_lo) {
             ts.max_z_lo = (d.central_lo - true_stamina) / d.sd_lo;
             ts.max_z_lo_where = where;
+        }
+        const rcsc::ServerParam& sp = rcsc::ServerParam::i();
+        if (true_stamina > sp.recoverDecThrValue() && true_recovery >= line) {
+            const double central = d.central_hi - d.credit;
+            const double sd = std::sqrt(std::max(0.0, d.sd_hi * d.sd_hi - d.credit_variance));
+            const double bound = std::clamp(central + rcsc::StaminaModel::kTiredSigmas * sd,
+                                            e.stamina.lo, e.stamina.hi);
+            if (true_stamina - bound > ts.tired_over) {
+                ts.tired_over = true_stamina - bound;
+                ts.tired_over_where = where;
+            }
+            if (sd > 1.0 && (true_stamina - central) / sd > ts.tired_z) {
+                ts.tired_z = (true_stamina - central) / sd;
+                ts.tired_z_where = where;
+            }
         }
         Why& w = M_why[team][u - 1];
         const double excess = e.stamina.hi - true_stamina;
@@ -873,6 +898,11 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
         std::snprintf(line, sizeof(line),
                       "    truth beyond the central values: hi %.2f sd (%s), lo %.2f sd (%s)\n",
                       t.max_z_hi, t.max_z_hi_where.c_str(), t.max_z_lo, t.max_z_lo_where.c_str());
+        os << line;
+        std::snprintf(line, sizeof(line),
+                      "    truth above the tired-player rule's bound, where it counts: %.1f (%s); "
+                      "above its central value %.2f sd (%s)\n",
+                      t.tired_over, t.tired_over_where.c_str(), t.tired_z, t.tired_z_where.c_str());
         os << line;
         if (!t.clean_z.empty()) {
             std::vector<double> z = t.clean_z;
