@@ -240,6 +240,83 @@ TEST_F(StaminaModelTest, TheRuleKnowsAFlatOutRunnerTiredAtOnceAndNobodyTooEarly)
     }
 }
 
+// A flat-out runner kept off the kicker's circle: put back onto it step after step, its
+// velocity zeroed. From a standstill, with the circle where it was and nobody near enough to
+// push it in, it got back into the circle only by dashing, and the rule takes those dashes as
+// the flat-out runner's: it knows the player tired as the truth falls, though nothing shows
+// the dashes' power. Where the circle moves with the ball, or a player stands beside it (the
+// collisions of a crowded set play push players in), the referee may have moved a player that
+// did not dash: the rule charges nothing for those steps, and is never early.
+TEST_F(StaminaModelTest, APlayerPutBackFromAStandstillDashedIntoTheCircle) {
+    const double line = ServerParam::i().recoverInit() - ServerParam::i().recoverDec() - 1e-9;
+    struct Case {
+        const char* what;
+        double power;     // the dash of every step at the circle
+        bool ball_moves;  // the kicker's circle moves a little every step
+        bool neighbour;   // a teammate stands on the circle beside it
+        bool known_soon;  // else: never called tired before the truth
+    };
+    for (const Case& c : {Case{"dashing at the circle", 100.0, false, false, true},
+                          Case{"moved with the ball", 0.0, true, false, false},
+                          Case{"pushed by a neighbour", 0.0, false, true, false},
+                          Case{"dashing beside a neighbour", 100.0, false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        ServerParam::instance().parse("(server_param (player_rand 0.1) (player_speed_max 1.3))");
+        PlayerTypeSet::instance().clear();
+        PlayerTypeSet::instance().resetDefaultType();
+        model.reset();
+        player = SimPlayer{};
+        player.rand = 0.1;
+        cycle = 0;
+        see(0, GameMode::BeforeKickOff);
+        model.refreshAll();
+        see(0, GameMode::KickOff_);
+        // Flat out down to a few steps above the line.
+        while (player.stamina > ServerParam::i().recoverDecThrValue() + 500.0) {
+            player.step(100.0);
+            see(++cycle);
+        }
+        SeenPlayer other;
+        other.unum = 8;
+        Vector2D ball(40.0, -30.0);
+        long truth = -1;
+        long known = -1;
+        for (int i = 0; i < 40; ++i) {
+            player.step(c.power);
+            if (c.ball_moves) {
+                ball += Vector2D(0.05, 0.0);
+            }
+            // Back onto the circle a little further round each step, the velocity zeroed.
+            const double angle = kPi + 0.01 * i;
+            player.pos = ball + Vector2D(std::cos(angle), std::sin(angle)) * 9.5;
+            player.vel = Vector2D();
+            seen = player.seen();
+            other.pos = ball + Vector2D(std::cos(angle + 0.15), std::sin(angle + 0.15)) * 9.5;
+            MovementView view;
+            view.cycle = ++cycle;
+            view.mode = GameMode(GameMode::KickIn_, RIGHT);
+            view.ball_pos = ball;
+            view.players[0][6] = &seen;
+            if (c.neighbour) {
+                view.players[0][7] = &other;
+            }
+            model.update(view, types);
+            ASSERT_EQ(model.lastStep(0, 7).kind, MovementStep::Kind::Placed);
+            const bool tired = estimate().recovery.hi < line;
+            EXPECT_FALSE(tired && player.recovery >= line) << "cycle " << cycle;
+            truth = truth < 0 && player.recovery < line ? cycle : truth;
+            known = known < 0 && tired ? cycle : known;
+        }
+        if (c.known_soon) {
+            ASSERT_GE(truth, 0);
+            EXPECT_GE(known, 0);
+            EXPECT_LE(known - truth, 2);
+        } else if (c.power > 0.0) {
+            EXPECT_LT(known, 0);  // the steps beside the neighbour are charged nothing
+        }
+    }
+}
+
 TEST_F(StaminaModelTest, ABodyTurnedByADashMeansNoStaminaWasLeft) {
     // Exhausted: the dash is cut short and the two legs' powers differ, which turns the body.
     player.stamina = 30.0;

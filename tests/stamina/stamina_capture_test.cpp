@@ -125,7 +125,7 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     static const Found kFound[] = {{"rcss19-ht200", 0.08, 0.66},
                                    {"opp-s101", 0.66, 0.91},
                                    {"stam-s411", 0.55, 0.74},
-                                   {"stam-s522", 0.18, 0.35}};
+                                   {"stam-s522", 0.45, 0.54}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     const Found* found = nullptr;
     for (const Found& f : kFound) {
@@ -215,7 +215,7 @@ TEST_P(StaminaPractice, BoundsHoldNobodyIsCalledTiredWronglyAndFiguresStay) {
             EXPECT_LT(t.mean(), 0.04);
             EXPECT_GT(t.recoveryShare(), 0.95);
             EXPECT_GE(t.foundWithin(2), 0.25);
-            EXPECT_GE(t.foundWithin(100), 0.65);
+            EXPECT_GE(t.foundWithin(100), 0.8);
         }
     }
 }

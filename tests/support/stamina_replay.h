@@ -214,6 +214,9 @@ struct TeamScore {
     std::string tired_over_where;
     double tired_z = -1e300;
     std::string tired_z_where;
+    // The same within 800 of the line (a dozen steps of running flat out from a wrong loss).
+    double tired_z_near = -1e300;
+    std::string tired_z_near_where;
     // The most recovery steps the best guess counted while the truth had fewer than two.
     double max_guess_drops_untired = 0.0;
     std::string max_guess_where;
@@ -303,6 +306,9 @@ inline const char* stepKindName(rcsc::MovementStep::Kind kind) {
     }
     return "?";
 }
+
+// How far above recover_dec_thr x stamina_max the truth counts as near it.
+constexpr double kNearTheLine = 800.0;
 
 // One player's truth in one view.
 struct PlayerTruth {
@@ -489,6 +495,11 @@ class StaminaScorer {
             if (sd > 1.0 && (true_stamina - central) / sd > ts.tired_z) {
                 ts.tired_z = (true_stamina - central) / sd;
                 ts.tired_z_where = where;
+            }
+            if (sd > 1.0 && true_stamina <= sp.recoverDecThrValue() + kNearTheLine &&
+                (true_stamina - central) / sd > ts.tired_z_near) {
+                ts.tired_z_near = (true_stamina - central) / sd;
+                ts.tired_z_near_where = where;
             }
         }
         Why& w = M_why[team][u - 1];
@@ -831,7 +842,7 @@ inline std::vector<LateStart> lateStarts(const std::string& stem) {
 }
 
 inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
-    char line[512];
+    char line[768];
     const std::string stem = c.from > 0 ? c.stem + " from " + std::to_string(c.from) : c.stem;
     for (const TeamScore& t : c.teams) {
         std::snprintf(line, sizeof(line),
@@ -901,8 +912,9 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
         os << line;
         std::snprintf(line, sizeof(line),
                       "    truth above the tired-player rule's bound, where it counts: %.1f (%s); "
-                      "above its central value %.2f sd (%s)\n",
-                      t.tired_over, t.tired_over_where.c_str(), t.tired_z, t.tired_z_where.c_str());
+                      "above its central value %.2f sd (%s), near the line %.2f sd (%s)\n",
+                      t.tired_over, t.tired_over_where.c_str(), t.tired_z, t.tired_z_where.c_str(),
+                      t.tired_z_near, t.tired_z_near_where.c_str());
         os << line;
         if (!t.clean_z.empty()) {
             std::vector<double> z = t.clean_z;
