@@ -33,6 +33,9 @@ constexpr double kFullPowerSigmas = 2.0;
 constexpr double kParamTolerance = 1e-5;
 // The least change of velocity taken as a dash cut short by the stamina left.
 constexpr double kExhaustedAccel = 0.02;
+// The most a dash cut short by the stamina left is taken to have turned the body in a step
+// with a collision, degrees.
+constexpr double kSpentDrift = 5.0;
 // What the printing of the views leaves of a full-power dash, relative.
 constexpr double kPowerPrintTolerance = 1e-3;
 // Flat-out running. A measured dash whose least central power is kNearMaxSigmas deviations of
@@ -903,9 +906,16 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     }
     // A collision moves the body no more than a free step does: where a single count of
     // flips fits, the dash it shows turned the body the same way (the tired-player rule's
-    // bound takes that; the sure bounds keep to the free steps).
-    p.spent = p.exhausted || (drifted && step.kind == MovementStep::Kind::Collided &&
-                              step.flip_fits == (1u << step.flips));
+    // bound takes that; the sure bounds keep to the free steps). A turn in the same step as a
+    // collision can look like that where a count of flips fits a change of velocity it did not
+    // make: only a turn as small as the drifts of the captures (1 to 4 degrees), and only where
+    // less than a dash's worth of stamina may be left, counts.
+    p.spent =
+        p.exhausted ||
+        (drifted && step.kind == MovementStep::Kind::Collided &&
+         step.flip_fits == (1u << step.flips) &&
+         std::fabs(normalizeAngle(step.body_after - step.body_before)) <= kSpentDrift &&
+         std::max(t.stamina_floor, lowerBound(t.stamina_lo, t.sd_lo)) <= M_sp->maxDashPower());
 }
 
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.

@@ -910,12 +910,19 @@ inline void printStaminaScore(std::ostream& os, const CaptureScore& c) {
                       "    truth beyond the central values: hi %.2f sd (%s), lo %.2f sd (%s)\n",
                       t.max_z_hi, t.max_z_hi_where.c_str(), t.max_z_lo, t.max_z_lo_where.c_str());
         os << line;
-        std::snprintf(line, sizeof(line),
-                      "    truth above the tired-player rule's bound, where it counts: %.1f (%s); "
-                      "above its central value %.2f sd (%s), near the line %.2f sd (%s)\n",
-                      t.tired_over, t.tired_over_where.c_str(), t.tired_z, t.tired_z_where.c_str(),
-                      t.tired_z_near, t.tired_z_near_where.c_str());
-        os << line;
+        if (!t.tired_over_where.empty()) {
+            char near[320] = "never";
+            if (!t.tired_z_near_where.empty()) {
+                std::snprintf(near, sizeof(near), "%.2f sd (%s)", t.tired_z_near,
+                              t.tired_z_near_where.c_str());
+            }
+            std::snprintf(line, sizeof(line),
+                          "    truth above the tired-player rule's bound, where it counts: %.1f "
+                          "(%s); above its central value %.2f sd (%s), near the line %s\n",
+                          t.tired_over, t.tired_over_where.c_str(), t.tired_z,
+                          t.tired_z_where.c_str(), near);
+            os << line;
+        }
         if (!t.clean_z.empty()) {
             std::vector<double> z = t.clean_z;
             std::sort(z.begin(), z.end());
