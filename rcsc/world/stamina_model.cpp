@@ -691,13 +691,19 @@ StaminaModel::Power StaminaModel::inferPower(const Tracker& t, const MovementSte
         p.cause = Cause::NoDash;
         return p;  // frozen by a tackle or a foul: no dash
     }
-    if (step.kind == Kind::Free || step.flip_fits == (1u << step.flips)) {
+    if (step.kind == Kind::Free) {
         return measurePower(t, step, range, slowness);
     }
-    if (step.flip_fits == 0) {
+    // A collision's (or the referee's) velocity is read through the decay, where a free step's
+    // is read from the displacement: for an opponent of a type not known yet the decay is a
+    // range, and the change of velocity off by up to a third of the speed, far beyond the noise.
+    if (step.flip_fits == 0 || range.decay_hi > range.decay_lo) {
         // The referee's doing, mostly to a player that keeps running at the ball.
         p.point = t.usual_power;
         return p;
+    }
+    if (step.flip_fits == (1u << step.flips)) {
+        return measurePower(t, step, range, slowness);
     }
     return measureFlipped(t, step, range, slowness);
 }

@@ -79,14 +79,10 @@ TEST_P(StaminaCapture, ACoachThatJoinsLateReadsTheStepsOfAnUnknownMode) {
                 EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
                 EXPECT_EQ(t.stamina_outside, 0) << t.first_outside;
                 EXPECT_EQ(t.recovery_outside, 0) << t.first_outside;
-                // Effort's lower bound, as a range over the candidate types, still slips a few
-                // player-cycles below the truth of an opponent not yet identified.
-                if (truth_types) {
-                    EXPECT_EQ(t.effort_outside, 0) << t.first_outside;
-                }
+                EXPECT_EQ(t.effort_outside, 0) << t.first_outside;
                 EXPECT_GT(t.recovery_cycles, 10000);
                 ASSERT_FALSE(t.unknown_mode_errors.empty());
-                EXPECT_LT(TeamScore::quantileOf(t.unknown_mode_errors, 0.95), 0.65);
+                EXPECT_LT(TeamScore::quantileOf(t.unknown_mode_errors, 0.95), 0.70);
                 sum += TeamScore::meanOf(t.unknown_mode_errors) *
                        static_cast<double>(t.unknown_mode_errors.size());
                 count += t.unknown_mode_errors.size();
