@@ -190,12 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& msg : session.after_types) {
         coach.feed(msg);
     }
-    coach.takeSent();
+    coach.client().clearSentMessages();
 
     for (std::string_view datagram :
          fuzzsupport::splitInput(data + 1, size - 1, '\0', kMaxDatagrams)) {
         coach.feed(datagram);
-        coach.takeSent();  // what it sends is not kept: memory stays flat
+        coach.client().clearSentMessages();  // what it sends is not kept: memory stays flat
     }
     if (coach.coach().world().time().cycle() == 0) {
         SampleCoachTestPeer::doFirstSubstitute(coach.coach());
