@@ -15,6 +15,13 @@ void SayMessageDispatcher::add(const boost::shared_ptr<SayMessageParser>& parser
         return;
     }
     const char header = parser->header();
+    int& slot = M_index[static_cast<unsigned char>(header)];
+    if (slot < 0) {
+        // A new header, as every one of a coach's own parsers is: the list only grows.
+        slot = static_cast<int>(M_parsers.size());
+        M_parsers.push_back(parser);
+        return;
+    }
     M_parsers.erase(std::remove_if(M_parsers.begin(), M_parsers.end(),
                                    [header](const boost::shared_ptr<SayMessageParser>& p) {
                                        return p->header() == header;
