@@ -293,8 +293,9 @@ bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, c
 
 namespace {
 
-MovementStep analyzeStep(const MovementView& prev, const MovementView& cur, int team, int unum,
-                         const MovementParams& params);
+[[gnu::always_inline]] inline MovementStep analyzeStep(const MovementView& prev,
+                                                       const MovementView& cur, int team, int unum,
+                                                       const MovementParams& params);
 
 // A step in which a view's play mode is not known (a coach that joined late, a referee
 // message lost): objects moved in it if the clock moved by one (the clock stands in every mode
@@ -346,8 +347,9 @@ MovementStep analyzeMovementStep(const MovementView& prev, const MovementView& c
 namespace {
 
 // Both views' modes known, or as the views show them (an unknown one: as in any set play).
-MovementStep analyzeStep(const MovementView& prev, const MovementView& cur, int team, int unum,
-                         const MovementParams& params) {
+[[gnu::always_inline]] inline MovementStep analyzeStep(const MovementView& prev,
+                                                       const MovementView& cur, int team, int unum,
+                                                       const MovementParams& params) {
     MovementStep step;
     const SeenPlayer* p0 = prev.players[team][unum - 1];
     const SeenPlayer* p1 = cur.players[team][unum - 1];
