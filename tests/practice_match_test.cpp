@@ -306,6 +306,47 @@ TEST(SilentPlayers, TheCoachSubstitutesExactlyThePlayersWhoseRecoveryFell) {
     }
 }
 
+// The players say nothing and the coach joins in the middle of the first half: it learns the
+// play mode only from the first referee message and nobody's state before a refresh, yet
+// what it sees in between counts. Every player it substitutes is one whose recovery has fallen.
+TEST(SilentPlayers, ACoachThatJoinsLateSubstitutesOnlyPlayersWhoseRecoveryFell) {
+    for (const char* seed : {"11", "12"}) {
+        SCOPED_TRACE(seed);
+        MatchRun m;
+        m.server_args = {"--half_time",          "60", "--seed",        seed,  "--synch",    "on",
+                         "--synch_bko_sleep_ms", "2",  "--players_say", "off", "--cycle_ms", "4",
+                         "--coach_late",         "300"};
+        m.coach_args = {"--server_wait_seconds", "4"};  // it asks again once a second meanwhile
+        m.run();
+        ASSERT_FALSE(m.record.empty());
+        EXPECT_EQ(m.coach_status, 0) << m.coach_err;
+        std::array<double, 11> recovery;
+        recovery.fill(1.0);
+        long joined = -1;
+        std::string substitutions;
+        for (const nlohmann::json& j : m.record) {
+            if (j.contains("truth")) {
+                for (int u = 0; u < 11; ++u) {
+                    recovery[static_cast<std::size_t>(u)] = j["truth"]["l"][u][2].get<double>();
+                }
+                continue;
+            }
+            if (j.value("event", "") == "coach" && j.value("what", "") == "connected") {
+                joined = j["t"].get<long>();
+            }
+            if (j.value("event", "") == "type_change" && j["by"] == "coach" &&
+                j["substitution"].get<bool>()) {
+                const int u = j["unum"].get<int>();
+                substitutions += " " + std::to_string(u) + "@" + std::to_string(j["t"].get<long>());
+                EXPECT_LT(recovery[static_cast<std::size_t>(u - 1)], 0.998)
+                    << "player " << u << " at " << j["t"];
+            }
+        }
+        std::cout << "seed " << seed << ": joined at " << joined << ", substituted" << substitutions
+                  << "\n";
+    }
+}
+
 }  // namespace
 
 namespace {
