@@ -595,28 +595,37 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
 
 // A player put back onto the kicker's circle that can only have moved into it by dashing: it
 // stood still (the referee zeroed its velocity the step before), the circle did not move, and
-// nobody was near enough to push it in (the collisions of a crowded set play do): from where
-// they were, the two could not have touched in the step, each moving its utmost.
+// nobody was near enough to push it in. From where they were, the two could not have touched
+// in the step, each moving its utmost; nor could one the referee put back beside it (the
+// referee runs the collisions again after putting players back, which is how a crowded set
+// play pushes a player that stood still back into the circle).
 bool StaminaModel::placedByItsDash(const MovementView& prev, const MovementView& cur, int team,
                                    int unum, const TypeRange& range) const {
     const SeenPlayer* p0 = prev.players[team][unum - 1];
-    if (p0 == nullptr || p0->vel.x != 0.0 || p0->vel.y != 0.0 ||
+    const SeenPlayer* p1 = cur.players[team][unum - 1];
+    if (p0 == nullptr || p1 == nullptr || p0->vel.x != 0.0 || p0->vel.y != 0.0 ||
         prev.ball_pos.x != cur.ball_pos.x || prev.ball_pos.y != cur.ball_pos.y) {
         return false;
     }
     const TypeRange& all = M_ranges.back();
     const double spread = 1.0 + M_rand;
     const double reach = range.size_hi + all.size_hi + kPushTolerance + range.accel_hi * spread;
+    const auto near = [](const Vector2D& a, const Vector2D& b, double r) {
+        const double dx = a.x - b.x;
+        const double dy = a.y - b.y;
+        return dx * dx + dy * dy < r * r;
+    };
     for (int k = 0; k < kTeams; ++k) {
         for (int u = 1; u <= MAX_PLAYER; ++u) {
-            const SeenPlayer* o = prev.players[k][u - 1];
-            if (o == nullptr || (k == team && u == unum)) {
+            if (k == team && u == unum) {
                 continue;
             }
-            const double r = reach + (length(o->vel) + all.accel_hi) * spread;
-            const double dx = o->pos.x - p0->pos.x;
-            const double dy = o->pos.y - p0->pos.y;
-            if (dx * dx + dy * dy < r * r) {
+            const SeenPlayer* o0 = prev.players[k][u - 1];
+            const SeenPlayer* o1 = cur.players[k][u - 1];
+            if ((o0 != nullptr &&
+                 near(o0->pos, p0->pos, reach + (length(o0->vel) + all.accel_hi) * spread)) ||
+                (o1 != nullptr &&
+                 (near(o1->pos, p0->pos, reach) || near(o1->pos, p1->pos, reach)))) {
                 return false;
             }
         }
