@@ -57,6 +57,8 @@ constexpr double kResidualClamp = 4.0;
 // What a collision's outcome and the printing of positions add to the distance at which two
 // players touch.
 constexpr double kPushTolerance = 0.1;
+// A speed above that of any player type, for a quick look at the players far away.
+constexpr double kPushSpeed = 2.0;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
@@ -321,7 +323,7 @@ void StaminaModel::finishRange(TypeRange& r) {
     r.movement.accel_hi = r.accel_hi;
 }
 
-const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
+inline const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
     if (type >= 0 && static_cast<std::size_t>(type) + 1 < M_ranges.size()) {
         return M_ranges[static_cast<std::size_t>(type)];
     }
@@ -330,8 +332,8 @@ const StaminaModel::TypeRange& StaminaModel::rangeOf(int type) const {
 
 // An opponent of unknown type: the range over the types it may have, made again only when
 // they change (the analyzer narrows them now and then, not every view).
-const StaminaModel::TypeRange& StaminaModel::rangeOf(int team, int unum, int type,
-                                                     const Candidates* candidates) {
+inline const StaminaModel::TypeRange& StaminaModel::rangeOf(int team, int unum, int type,
+                                                            const Candidates* candidates) {
     if (team != 1 || type >= 0 || candidates == nullptr) {
         return rangeOf(type);
     }
@@ -576,16 +578,14 @@ void StaminaModel::stepPlayer(int team, int unum, const MovementView& prev, cons
                                                            : 1.0;
     const bool skip = t.skip_consumption;
     t.skip_consumption = false;
-    const Power power = [&] {
-        if (skip) {
-            Power none;
-            none.cause = Cause::None;
-            return none;
-        }
-        Power q = inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
-        q.placed_moving = q.placed_moving && placedByItsDash(prev, cur, team, unum, range);
-        return q;
-    }();
+    // Made in place (no copy of the step's power).
+    Power power = skip ? Power{} : inferPower(t, step, range, slowness > 0.0 ? slowness : 1.0);
+    if (skip) {
+        power.cause = Cause::None;
+    } else if (power.placed_moving) {
+        // (Only a flat-out runner is credited for it.)
+        power.placed_moving = t.flat_out && placedByItsDash(prev, cur, team, unum, range);
+    }
     t.cause = power.cause;
     t.power_lo = power.lo;
     t.power_hi = power.hi;
@@ -610,10 +610,17 @@ bool StaminaModel::placedByItsDash(const MovementView& prev, const MovementView&
     const TypeRange& all = M_ranges.back();
     const double spread = 1.0 + M_rand;
     const double reach = range.size_hi + all.size_hi + kPushTolerance + range.accel_hi * spread;
+    // A box around both of its positions beyond which no player of a speed below kPushSpeed
+    // (any type's) can be near: most are, and are passed over with four comparisons.
+    const double box = reach + (kPushSpeed + all.accel_hi) * spread +
+                       std::fabs(p1->pos.x - p0->pos.x) + std::fabs(p1->pos.y - p0->pos.y);
     const auto near = [](const Vector2D& a, const Vector2D& b, double r) {
         const double dx = a.x - b.x;
         const double dy = a.y - b.y;
         return dx * dx + dy * dy < r * r;
+    };
+    const auto boxed = [&](const Vector2D& o) {
+        return std::fabs(o.x - p0->pos.x) < box && std::fabs(o.y - p0->pos.y) < box;
     };
     for (int k = 0; k < kTeams; ++k) {
         for (int u = 1; u <= MAX_PLAYER; ++u) {
@@ -622,10 +629,14 @@ bool StaminaModel::placedByItsDash(const MovementView& prev, const MovementView&
             }
             const SeenPlayer* o0 = prev.players[k][u - 1];
             const SeenPlayer* o1 = cur.players[k][u - 1];
-            if ((o0 != nullptr &&
-                 near(o0->pos, p0->pos, reach + (length(o0->vel) + all.accel_hi) * spread)) ||
-                (o1 != nullptr &&
-                 (near(o1->pos, p0->pos, reach) || near(o1->pos, p1->pos, reach)))) {
+            if (o0 != nullptr &&
+                (boxed(o0->pos) ||
+                 o0->vel.x * o0->vel.x + o0->vel.y * o0->vel.y >= kPushSpeed * kPushSpeed) &&
+                near(o0->pos, p0->pos, reach + (length(o0->vel) + all.accel_hi) * spread)) {
+                return false;
+            }
+            if (o1 != nullptr && boxed(o1->pos) &&
+                (near(o1->pos, p0->pos, reach) || near(o1->pos, p1->pos, reach))) {
                 return false;
             }
         }
@@ -649,7 +660,6 @@ StaminaModel::Detail StaminaModel::detail(int team, int unum) const {
     d.power_point = t.power_point;
     d.credit = t.credit;
     d.credit_variance = t.credit_variance;
-    d.tired = t.tired;
     return d;
 }
 
@@ -899,9 +909,9 @@ inline void StaminaModel::boundEvident(Power& p, const Tracker& t, const TypeRan
     p.near_max = p.max_residual >= -kNearMaxSigmas;
 }
 
-void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep& step,
-                                 const TypeRange& range, double a, double v, double noise_max,
-                                 double rand) const {
+inline void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep& step,
+                                        const TypeRange& range, double a, double v,
+                                        double noise_max, double rand) const {
     // The speed cap hides any power above the one that reaches it.
     if (v / (1.0 - rand) >= range.speed_max_lo * (1.0 - 1e-6)) {
         p.hi = p.most = M_sp->maxDashPower();
@@ -913,9 +923,10 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     // (the two legs then get unequal powers): nothing is left after it. Such a dash spends at
     // least extra_stamina (50 and more), far above kExhaustedAccel; a smaller change of
     // velocity may be the rounding of one that was flipped or zeroed on the spot.
-    const bool drifted =
-        !step.kicked && a - noise_max > kExhaustedAccel && step.body_after != step.body_before;
-    p.exhausted = step.kind == MovementStep::Kind::Free && drifted;
+    if (step.body_after == step.body_before || step.kicked || a - noise_max <= kExhaustedAccel) {
+        return;
+    }
+    p.exhausted = step.kind == MovementStep::Kind::Free;
     if (p.exhausted) {
         p.cause = Cause::Exhausted;
     }
@@ -927,8 +938,7 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
     // less than a dash's worth of stamina may be left, counts.
     p.spent =
         p.exhausted ||
-        (drifted && step.kind == MovementStep::Kind::Collided &&
-         step.flip_fits == (1u << step.flips) &&
+        (step.kind == MovementStep::Kind::Collided && step.flip_fits == (1u << step.flips) &&
          std::fabs(normalizeAngle(step.body_after - step.body_before)) <= kSpentDrift &&
          std::max(t.stamina_floor, lowerBound(t.stamina_lo, t.sd_lo)) <= M_sp->maxDashPower());
 }
@@ -936,11 +946,6 @@ void StaminaModel::finishMeasure(Power& p, const Tracker& t, const MovementStep&
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
-    if (power.placed_moving) {
-        // Put back onto the kicker's circle after it moved: a flat-out runner runs at it.
-        (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
-        return;
-    }
     if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
         if (power.near_max) {
             // Capped: any power up to max_dash_power fits, and none at all does not. Flipped
@@ -952,6 +957,10 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
         return;
     }
     if (power.cause != Cause::Measured) {
+        if (power.placed_moving) {
+            // Put back onto the kicker's circle after it moved: a flat-out runner runs at it.
+            (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+        }
         return;
     }
     t.max_streak = power.near_max ? std::min(t.max_streak + 1, kMaxStreak) : 0;
@@ -979,7 +988,7 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     }
 }
 
-void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
+inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
     followFlatOut(t, power);
     if (power.cause == Cause::Measured || power.cause == Cause::Faint ||
@@ -1120,7 +1129,6 @@ void StaminaModel::applyStaminaBounds(Tracker& t, const Power& power,
     const double after_lo = lowerBound(lo, t.sd_lo);
     const double after_hi = upperBound(hi, t.sd_hi);
     const double tired = tiredBound(t, hi, after_lo, power.spent);
-    t.tired = std::clamp(tired, after_lo, after_hi);
     stepRecoveryEffort(t, power, range, after_lo, after_hi, tired);
 
     // The recovery step: at most recovery x stamina_inc_max, at most what is missing, at most

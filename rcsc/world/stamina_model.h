@@ -110,7 +110,6 @@ class StaminaModel {
         // value (the flat-out dashes taken at max_dash_power), and the variance it removes.
         double credit = 0.0;
         double credit_variance = 0.0;
-        double tired = 0.0;  // the rule's bound of the stamina after the last step's dash
     };
     Detail detail(int team, int unum) const;
 
@@ -167,7 +166,6 @@ class StaminaModel {
         double max_residual = 0.0;
         bool flat_out = false;
         double credit = 0.0, credit_variance = 0.0;
-        double tired = 0.0;  // the rule's bound after the last dash, for the measuring tool
         double pending = 0.0, pending_variance = 0.0;
         double effort_lo = 0.0, effort_hi = 0.0;
         // recovery_hi counts the losses by the tired-player rule's bound of stamina (see

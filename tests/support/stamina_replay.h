@@ -321,6 +321,16 @@ struct PlayerTruth {
     double stamina_tolerance = 0.0;  // how far the truth's stamina may be off
 };
 
+// The tired-player rule's bound of stamina as the model keeps it: the upper bound's central
+// value less the credit, with kTiredSigmas deviations of the noise left in it, within the
+// sure bounds.
+inline double tiredBound(const rcsc::StaminaModel::Estimate& e,
+                         const rcsc::StaminaModel::Detail& d) {
+    const double sd = std::sqrt(std::max(0.0, d.sd_hi * d.sd_hi - d.credit_variance));
+    return std::clamp(d.central_hi - d.credit + rcsc::StaminaModel::kTiredSigmas * sd, e.stamina.lo,
+                      e.stamina.hi);
+}
+
 // Scores a coach's stamina model view by view against the truth of each player.
 class StaminaScorer {
   public:
@@ -486,8 +496,7 @@ class StaminaScorer {
         if (true_stamina > sp.recoverDecThrValue() && true_recovery >= line) {
             const double central = d.central_hi - d.credit;
             const double sd = std::sqrt(std::max(0.0, d.sd_hi * d.sd_hi - d.credit_variance));
-            const double bound = std::clamp(central + rcsc::StaminaModel::kTiredSigmas * sd,
-                                            e.stamina.lo, e.stamina.hi);
+            const double bound = tiredBound(e, d);
             if (true_stamina - bound > ts.tired_over) {
                 ts.tired_over = true_stamina - bound;
                 ts.tired_over_where = where;
@@ -557,7 +566,7 @@ class StaminaScorer {
                       std::atan2(st.accel.y, st.accel.x) * 57.29578 - st.body_before,
                       st.velocity.r(), causeName(static_cast<int>(d.cause)), d.power_point,
                       d.power_lo, d.power_hi, d.central_hi, d.sd_hi, d.central_lo, d.sd_lo,
-                      d.credit, d.credit_variance, d.tired);
+                      d.credit, d.credit_variance, tiredBound(e, d));
         *M_trace->os << out;
     }
 
