@@ -581,12 +581,16 @@ void OpponentTypeAnalyzer::readView(const Snapshot& snapshot, View& view) const 
     view.ball_ok = isUsableVector(snapshot.ball_pos) && isUsableVector(snapshot.ball_vel);
     view.ball_pos = view.ball_ok ? snapshot.ball_pos : Vector2D();
     view.ball_vel = view.ball_ok ? snapshot.ball_vel : Vector2D();
+    view.kickers = 0;
+    view.tackle_seen = false;
     // Every member of a body in the view is written: the slot held a view two steps old.
-    const auto copy = [](const SeenPlayer* seen, Body& body, bool with_errors) {
+    const auto copy = [&view](const SeenPlayer* seen, Body& body, bool with_errors) {
         if (seen == nullptr || !isUsableVector(seen->pos) || !isUsableVector(seen->vel)) {
             body = Body{};
             return;
         }
+        view.kickers += seen->kicking ? 1 : 0;
+        view.tackle_seen = view.tackle_seen || seen->tackling;
         body.present = true;
         body.goalie = seen->goalie;
         body.kicking = seen->kicking;
@@ -667,21 +671,8 @@ OpponentTypeAnalyzer::Step OpponentTypeAnalyzer::classifyStep(const View& prev,
     if (s.refereed) {
         s.referee = refereeReaches(prev, cur);
     }
-    const auto count_flags = [&s](const std::array<Body, MAX_PLAYER>& team) {
-        for (const Body& b : team) {
-            if (!b.present) {
-                continue;
-            }
-            if (b.kicking) {
-                ++s.kickers;
-            }
-            if (b.tackling) {
-                s.tackle_seen = true;
-            }
-        }
-    };
-    count_flags(cur.teammates);
-    count_flags(cur.opponents);
+    s.kickers = cur.kickers;
+    s.tackle_seen = cur.tackle_seen;
     s.ball_kicked =
         s.referee_free && s.kickers == 1 && !s.tackle_seen && !M_wind && ballWasKicked(prev, cur);
     return s;

@@ -147,6 +147,8 @@ class OpponentTypeAnalyzer {
         Vector2D ball_vel;
         std::array<Body, MAX_PLAYER> teammates{};
         std::array<Body, MAX_PLAYER> opponents{};
+        int kickers = 0;           // players with the 'k' flag, of both teams
+        bool tackle_seen = false;  // some player with the 't' flag
     };
 
     // Where the referee may have moved players in a step: the reach of the previous view and
