@@ -144,9 +144,13 @@ double roundHalfAway(double x) {
 // possibly (one) lies against the server's thresholds. Recovery's bound hi, the one the
 // tired-player rule reads, counts its losses by the rule's own bound of stamina instead: the
 // upper bound's central value, less what taking a flat-out runner's dashes at max_dash_power
-// takes off it (see kMaxStreak), and kTiredSigmas deviations of the noise left above that
-// (four: the truth went at most 2.8 beyond the central value over the real captures, 3.9 over
-// thirty practice matches, and never where it mattered), within the sure bounds. It falls
+// takes off it (see kMaxStreak; the dashes the referee hides when it puts the runner back onto
+// the kicker's circle from a standstill count too, see placedByItsDash), and kTiredSigmas
+// deviations of the noise left above that (four: the truth went at most 2.8 beyond the central
+// value over the real captures, 3.9 over thirty practice matches; within 800 of the line,
+// where a wrong loss counts soon, 2.4 at most), within the sure bounds; a dash cut short by
+// the stamina left puts it at 0 (also where a collision of a single count of flips shows one,
+// which the sure bounds leave alone), and it follows the upper bound from there. It falls
 // only in steps that ended at or below recover_dec_thr x stamina_max by that bound, and a
 // bound hi below recover_init - recover_dec means two such steps since the player was last
 // refreshed. Below that line it goes no further than the sure bound's count, so that it stays
