@@ -59,6 +59,34 @@ constexpr double kResidualClamp = 4.0;
 constexpr double kPushTolerance = 0.1;
 // A speed above that of any player type, for a quick look at the players far away.
 constexpr double kPushSpeed = 2.0;
+// Whether a player's strong dashes are flat out: the running mean (weight of the newest
+// kFullResidualWeight) of how far below max_dash_power, in deviations of the noise, its measured
+// dashes within kFullReach of it lie (each clamped to -kFullReach .. kFullClamp). At
+// -kFullResidualLimit or above they measure as dashes at max_dash_power do (about 0), and a
+// dash within kFlatOutSigmas of it is taken at it: the low tail of the noise (about 7 power
+// units at full speed) no longer makes a dash at 100 one at 86, which charged flat-out runners
+// too little. Below (a player that dashes at 90 measures near -1.7), only within
+// kFullPowerSigmas, as before.
+constexpr double kFullReach = 4.0;
+constexpr double kFullClamp = 2.0;
+constexpr double kFullResidualWeight = 0.1;
+constexpr double kFullResidualLimit = 0.3;
+constexpr double kFlatOutSigmas = 3.0;
+// A measured power this many deviations above max_dash_power raises the best guess of effort.
+constexpr double kEffortSigmas = 2.0;
+// Runs and rests (see followRhythm()): a run of kRhythmRun dashes (pauses of kRhythmPause steps
+// or fewer go on with it), then a rest of kRhythmRest steps or more without a dash that gains at
+// least kRhythmGain by the best guess; the second such rest must begin and end within
+// kRhythmFirstReach of the levels the first gave, and later ones within kRhythmReach, and the
+// recovery they show must lie within kRhythmRecoveryReach of the best guess's.
+constexpr int kRhythmRun = 10;
+constexpr int kRhythmRest = 40;
+constexpr double kRhythmGain = 2000.0;
+constexpr double kRhythmReach = 1200.0;
+constexpr double kRhythmRecoveryReach = 0.05;
+constexpr double kRhythmFirstReach = 300.0;
+constexpr int kRhythmLongest = 1 << 20;
+constexpr int kRhythmPause = 5;
 // The usual power: a running mean of the visible dashes, for the steps that hide them.
 constexpr double kUsualPowerWeight = 0.2;
 
@@ -414,6 +442,9 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     t.sd_lo = t.sd_hi = 0.0;
     t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = 1.0;
     t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
+    // A run or a rest does not go on through a refresh (its levels do: they are the player's).
+    t.run_steps = t.rest_steps = 0;
+    t.rest_from = -1.0;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
     t.effort = 0.5 * (t.effort_lo + t.effort_hi);
@@ -835,12 +866,20 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
     const double rate = std::max(d.rate_seen, 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
 
-    // Best guess.
+    // Best guess. A dash that may be at max_dash_power is taken at it as far as this player's
+    // strong dashes measure like flat-out ones (see kFullResidualLimit).
     p.point = a / unit;
-    if (p.point >=
-        power_max * (1.0 - kPowerPrintTolerance) - kFullPowerSigmas * d.noise_sd / unit) {
+    const double sd_unit = d.noise_sd / unit;
+    const double full = power_max * (1.0 - kPowerPrintTolerance);
+    if (sd_unit > 0.0 && a > d.noise_max) {
+        p.raw_sd = sd_unit;
+        p.full_residual = (p.point - full) / sd_unit;
+    }
+    const double full_sigmas =
+        t.full_residual >= -kFullResidualLimit ? kFlatOutSigmas : kFullPowerSigmas;
+    if (p.point >= full - full_sigmas * sd_unit) {
         p.point = power_max;
-    } else if (std::fabs(p.point - t.usual_power) <= kFullPowerSigmas * d.noise_sd / unit) {
+    } else if (std::fabs(p.point - t.usual_power) <= kFullPowerSigmas * sd_unit) {
         p.point = t.usual_power;
     }
 
@@ -947,6 +986,69 @@ inline void StaminaModel::finishMeasure(Power& p, const Tracker& t, const Moveme
          std::max(t.stamina_floor, lowerBound(t.stamina_lo, t.sd_lo)) <= M_sp->maxDashPower());
 }
 
+// A player that alternates long runs and long rests mostly stops and resumes at the same
+// stamina, its own thresholds, and nothing else anchors its best guess: no dash is cut short,
+// the bounds stay wide, and an error near recover_dec_thr grows by itself (a best guess too low
+// counts losses of recovery the player never had, so every later rest recovers less, and the
+// best guess falls further; over the real captures such players' errors doubled from one rest
+// to the next). The first rest after a run gives the two levels: where it began by the best
+// guess (the nearest to the last exact stamina then) and that plus what the best guess's
+// recovery gains in its steps (not the best guess itself, which has the noise of whatever the
+// referee hid in the rest). Once a second rest began and ended near them, each later one within
+// reach puts the best guess back onto the level it resumes at, with the recovery that gains the
+// levels' difference in the steps it took. A player whose rests begin and end anywhere seldom
+// passes the second rest's test; the sure bounds hold the best guess whatever this does, and
+// the tired-player rule does not read it.
+inline void StaminaModel::followRhythm(Tracker& t, const Power& power, double inc_max) const {
+    const bool dashing = power.cause == Cause::Measured || power.cause == Cause::Capped ||
+                         power.cause == Cause::Exhausted;
+    const bool resting =
+        power.cause == Cause::NoDash || power.cause == Cause::Still || power.cause == Cause::Faint;
+    if (dashing) {
+        if (t.rest_from >= 0.0 && t.rest_steps >= kRhythmRest) {
+            const double gained = t.stamina - t.rest_from;
+            if (t.resume_level < 0.0) {
+                // What the rest gained by the recovery of the best guess, not by the best guess
+                // itself: that has the noise of whatever the referee hid in it.
+                const double shown = t.recovery * inc_max * t.rest_steps;
+                if (gained > kRhythmGain && t.rest_from + shown < M_sp->staminaMax()) {
+                    t.stop_level = t.rest_from;
+                    t.resume_level = t.rest_from + shown;
+                    t.stamina = t.resume_level;
+                }
+            } else if (!t.rhythm_kept) {
+                // Until a second rest shows the same levels, nothing is put onto them.
+                t.rhythm_kept = std::fabs(t.rest_from - t.stop_level) <= kRhythmFirstReach &&
+                                std::fabs(t.stamina - t.resume_level) <= kRhythmFirstReach;
+            }
+            if (t.rhythm_kept && std::fabs(t.rest_from - t.stop_level) <= kRhythmReach &&
+                std::fabs(t.stamina - t.resume_level) <= kRhythmReach && gained > kRhythmGain) {
+                const double recovery = (t.resume_level - t.stop_level) / (t.rest_steps * inc_max);
+                if (std::fabs(recovery - t.recovery) <= kRhythmRecoveryReach) {
+                    t.recovery = std::clamp(recovery, M_sp->recoverMin(),
+                                            std::max(1.0, M_sp->recoverInit()));
+                    t.stamina = t.resume_level;
+                }
+            }
+        }
+        // A turn or a kick of a few steps does not end a run.
+        t.run_steps = t.rest_steps > kRhythmPause ? 1 : std::min(t.run_steps + 1, kRhythmRun);
+        t.rest_steps = 0;
+        t.rest_from = -1.0;
+    } else if (resting) {
+        // The first step without a dash after a run begins a rest; it counts when no dash ends
+        // it for kRhythmRest steps.
+        if (t.run_steps >= kRhythmRun && t.rest_from < 0.0) {
+            t.rest_from = t.stamina;
+            t.rest_steps = 0;
+        }
+        t.rest_steps = std::min(t.rest_steps + 1, kRhythmLongest);
+    } else if (t.rest_from >= 0.0) {
+        // The referee's doing or a lost view: a run or a rest goes on through it.
+        t.rest_steps = std::min(t.rest_steps + 1, kRhythmLongest);
+    }
+}
+
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
@@ -995,6 +1097,11 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
 inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRange& range) const {
     const ServerParam& sp = *M_sp;
     followFlatOut(t, power);
+    if (power.cause == Cause::Measured && power.raw_sd > 0.0 &&
+        power.full_residual >= -kFullReach) {
+        t.full_residual +=
+            kFullResidualWeight * (std::min(power.full_residual, kFullClamp) - t.full_residual);
+    }
     if (power.cause == Cause::Measured || power.cause == Cause::Faint ||
         power.cause == Cause::Still) {
         t.usual_power +=
@@ -1004,6 +1111,15 @@ inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRa
     const double effort_max = 0.5 * (range.effort_max_lo + range.effort_max_hi);
     const double effort_min = 0.5 * (range.effort_min_lo + range.effort_min_hi);
     const double inc_max = 0.5 * (range.inc_lo + range.inc_hi);
+    followRhythm(t, power, inc_max);
+    // No dash exceeds max_dash_power: one that measures well above it at the best guess's
+    // effort shows the effort larger (what keeps a best guess that fell too low from charging
+    // every dash the more for it).
+    const double beyond = (power.full_residual - kEffortSigmas) * power.raw_sd -
+                          kPowerPrintTolerance * sp.maxDashPower();
+    if (power.cause == Cause::Measured && beyond > 0.0) {
+        t.effort = std::min(effort_max, t.effort * (1.0 + beyond / sp.maxDashPower()));
+    }
     const double after = power.exhausted ? 0.0 : std::max(0.0, t.stamina - power.point);
     if (after <= sp.recoverDecThrValue()) {
         if (t.recovery > sp.recoverMin()) {

@@ -141,6 +141,11 @@ class StaminaModel {
         // central power is, in deviations of its noise.
         bool near_max = false;
         double max_residual = 0.0;
+        // A measured dash: the deviation of the noise in the power it shows at the best guess's
+        // effort (0 where unmeasured), and how far that power lies from max_dash_power in such
+        // deviations (for learning whether the player runs flat out).
+        double raw_sd = 0.0;
+        double full_residual = 0.0;
         bool exhausted = false;      // the dash was limited by the stamina left: none left after it
         bool spent = false;          // the same, as the tired-player rule's bound takes it
         bool evident = false;        // a dash surely happened
@@ -173,6 +178,18 @@ class StaminaModel {
         double recovery_lo = 0.0, recovery_hi = 0.0, recovery_sure = 0.0;
         double capacity_lo = 0.0, capacity_hi = 0.0;
         double usual_power = 0.0;  // what its recent visible dashes cost
+        // The running mean of full_residual over the measured dashes near max_dash_power: near
+        // 0 for a player whose strong dashes are flat out, below for one that dashes at 90.
+        double full_residual = 0.0;
+        // Its rhythm of runs and rests (see followRhythm() in stamina_model.cpp): the steps of
+        // the run or the rest going on, the best guess where the rest began after a run (-1:
+        // none), and where its first such rest began and ended (-1: none yet).
+        int run_steps = 0;
+        int rest_steps = 0;
+        double rest_from = -1.0;
+        double stop_level = -1.0;
+        double resume_level = -1.0;
+        bool rhythm_kept = false;  // a later rest began and ended near them
         Cause cause = Cause::None;
         double power_lo = 0.0, power_hi = 0.0, power_point = 0.0;
         Estimate out;
@@ -207,6 +224,7 @@ class StaminaModel {
     void stepRecoveryEffort(Tracker& t, const Power& power, const TypeRange& range, double after_lo,
                             double after_hi, double tired) const;
     void followFlatOut(Tracker& t, const Power& power) const;
+    void followRhythm(Tracker& t, const Power& power, double inc_max) const;
     void publish(Tracker& t) const;
     void refreshNoise();
     void keepView(const MovementView& view);
