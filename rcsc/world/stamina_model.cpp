@@ -791,7 +791,8 @@ StaminaModel::Power StaminaModel::measureFlipped(const Tracker& t, const Movemen
             m.point = c.point;
             m.near_max = c.near_max;
         }
-        m.evident = false;
+        // A dash surely happened only where every count that fits shows one.
+        m.evident = m.evident && c.evident;
         m.cause = Cause::Flips;
     }
     return m;
@@ -1053,10 +1054,13 @@ inline void StaminaModel::followRhythm(Tracker& t, const Power& power, double in
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
     if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
-        if (power.near_max) {
+        if (power.near_max && (power.cause == Cause::Capped || power.evident)) {
             // Capped: any power up to max_dash_power fits, and none at all does not. Flipped
             // by collisions: the count of flips the player's usual dash fits best fits one
-            // that may be at max_dash_power. (The streak goes on, neither longer nor broken.)
+            // that may be at max_dash_power, and every count that fits shows a dash (where one
+            // of them shows none, a player standing still after a bump fits the step as well
+            // as a flat-out dash, and taking the dash would put the bound below the truth).
+            // (The streak goes on, neither longer nor broken.)
             (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
             (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
         }
