@@ -119,7 +119,7 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
         double within_100;
     };
     static const Found kFound[] = {{"rcss19-ht200", 0.08, 0.66},
-                                   {"opp-s101", 0.66, 0.91},
+                                   {"opp-s101", 0.58, 0.91},
                                    {"stam-s411", 0.55, 0.74},
                                    {"stam-s522", 0.45, 0.54}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
@@ -233,5 +233,26 @@ TEST_P(StaminaPractice, ACoachThatJoinsLateCallsNobodyTiredWrongly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SilentPlayers, StaminaPractice, ::testing::Values(21u, 22u, 23u));
+
+// Where a wrong loss of recovery would count (the truth above the line, its recovery not
+// fallen), the truth lies below the tired-player rule's bound and within its deviations of the
+// bound's central value. These two matches have flat-out runners bumped in set plays to a
+// standstill, in steps where one count of collision flips fits no dash and another a flat-out
+// one: crediting such a step as the dash put the truth 94 and 99 above the bound (62
+// deviations) where the players had rested.
+TEST(StaminaPracticeMargin, ACollisionStepThatMayHideNoDashIsNotCreditedAsOne) {
+    for (const unsigned seed : {25u, 26u}) {
+        for (const bool truth_types : {true, false}) {
+            const CaptureScore score = testsupport::replayStaminaPractice(seed, truth_types);
+            for (const TeamScore& t : score.teams) {
+                SCOPED_TRACE("practice-" + std::to_string(seed) + " " + t.label +
+                             (truth_types ? ", truth types" : ", identified types"));
+                EXPECT_EQ(t.false_tired, 0) << t.first_false_tired;
+                EXPECT_LE(t.tired_over, 0.1) << t.tired_over_where;
+                EXPECT_LT(t.tired_z, rcsc::StaminaModel::kTiredSigmas) << t.tired_z_where;
+            }
+        }
+    }
+}
 
 }  // namespace
