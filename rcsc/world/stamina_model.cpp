@@ -322,6 +322,7 @@ void StaminaModel::refreshTypes() {
     }
     finishRange(all);
     for (TypeRange& r : M_ranges) {
+        finishRange(r);
         r.movement.other_size_lo = all.size_lo;
         r.movement.other_size_hi = all.size_hi;
     }
@@ -346,8 +347,13 @@ void StaminaModel::widenRange(TypeRange& all, const TypeRange& r) {
     all.drift_hi = std::max(all.drift_hi, r.drift_hi);
 }
 
-// The movement parameters of a range widened over several types.
+// What follows from a range: the movement parameters of one widened over several types, and
+// the middles the best guess takes.
 void StaminaModel::finishRange(TypeRange& r) {
+    r.dpr_mid = 0.5 * (r.dpr_lo + r.dpr_hi);
+    r.effort_max_mid = 0.5 * (r.effort_max_lo + r.effort_max_hi);
+    r.effort_min_mid = 0.5 * (r.effort_min_lo + r.effort_min_hi);
+    r.inc_mid = 0.5 * (r.inc_lo + r.inc_hi);
     r.movement.decay_lo = r.decay_lo;
     r.movement.decay_hi = r.decay_hi;
     r.movement.size_lo = r.size_lo;
@@ -863,7 +869,7 @@ StaminaModel::Power StaminaModel::measurePower(const Tracker& t, const MovementS
         return p;
     }
     const DashSeen d = seeDash(step, a, v);
-    const double dpr = 0.5 * (range.dpr_lo + range.dpr_hi);
+    const double dpr = range.dpr_mid;
     const double rate = std::max(d.rate_seen, 1e-3);
     const double unit = std::max(t.effort * rate * dpr, 1e-9) / slowness;  // accel per power
 
@@ -1112,9 +1118,9 @@ inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRa
             kUsualPowerWeight * (std::min(power.point, sp.maxDashPower()) - t.usual_power);
     }
     // The point estimate: the server's update on the best guess.
-    const double effort_max = 0.5 * (range.effort_max_lo + range.effort_max_hi);
-    const double effort_min = 0.5 * (range.effort_min_lo + range.effort_min_hi);
-    const double inc_max = 0.5 * (range.inc_lo + range.inc_hi);
+    const double effort_max = range.effort_max_mid;
+    const double effort_min = range.effort_min_mid;
+    const double inc_max = range.inc_mid;
     followRhythm(t, power, inc_max);
     // No dash exceeds max_dash_power: one that measures well above it at the best guess's
     // effort shows the effort larger (what keeps a best guess that fell too low from charging

@@ -124,7 +124,13 @@ class StaminaModel {
         double speed_max_lo = 1.05;
         double size_lo = 0.3, size_hi = 0.3;
         double accel_hi = 0.6;
-        double drift_hi = 15.0;   // the most a dash turns the body, degrees
+        double drift_hi = 15.0;  // the most a dash turns the body, degrees
+        // The middles of the ranges that the best guess takes: worked out with the range, not
+        // in every step.
+        double dpr_mid = 0.006;
+        double effort_max_mid = 1.0;
+        double effort_min_mid = 0.6;
+        double inc_mid = 45.0;
         MovementParams movement;  // the same for analyzeMovementStep()
     };
 
