@@ -449,7 +449,7 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = 1.0;
     t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
     // A run or a rest does not go on through a refresh (its levels do: they are the player's).
-    t.run_steps = t.rest_steps = 0;
+    t.run_steps = t.rest_steps = t.rest_seen = 0;
     t.rest_from = -1.0;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
@@ -1038,9 +1038,10 @@ inline void StaminaModel::followRhythm(Tracker& t, const Power& power, double in
                 }
             }
         }
-        // A turn or a kick of a few steps does not end a run.
-        t.run_steps = t.rest_steps > kRhythmPause ? 1 : std::min(t.run_steps + 1, kRhythmRun);
-        t.rest_steps = 0;
+        // A turn or a kick of a few steps does not end a run, nor do the steps the referee hid
+        // (the player may have dashed through them).
+        t.run_steps = t.rest_seen > kRhythmPause ? 1 : std::min(t.run_steps + 1, kRhythmRun);
+        t.rest_steps = t.rest_seen = 0;
         t.rest_from = -1.0;
     } else if (resting) {
         // The first step without a dash after a run begins a rest; it counts when no dash ends
@@ -1050,6 +1051,7 @@ inline void StaminaModel::followRhythm(Tracker& t, const Power& power, double in
             t.rest_steps = 0;
         }
         t.rest_steps = std::min(t.rest_steps + 1, kRhythmLongest);
+        t.rest_seen = std::min(t.rest_seen + 1, kRhythmLongest);
     } else if (t.rest_from >= 0.0) {
         // The referee's doing or a lost view: a run or a rest goes on through it.
         t.rest_steps = std::min(t.rest_steps + 1, kRhythmLongest);
@@ -1130,7 +1132,14 @@ inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRa
     if (power.cause == Cause::Measured && beyond > 0.0) {
         t.effort = std::min(effort_max, t.effort * (1.0 + beyond / sp.maxDashPower()));
     }
-    const double after = power.exhausted ? 0.0 : std::max(0.0, t.stamina - power.point);
+    // A player that keeps its rhythm and began a rest at its own stop level rests until it
+    // resumes at its own level: what the referee hides in that rest is no dash (a rest that
+    // began far from the level may be a pause in a run, and is charged as the step says).
+    const bool rhythm_rest = power.cause == Cause::Hidden && t.rhythm_kept && t.rest_from >= 0.0 &&
+                             std::fabs(t.rest_from - t.stop_level) <= kRhythmFirstReach &&
+                             t.stamina < t.resume_level;
+    const double point = rhythm_rest ? 0.0 : power.point;
+    const double after = power.exhausted ? 0.0 : std::max(0.0, t.stamina - point);
     if (after <= sp.recoverDecThrValue()) {
         if (t.recovery > sp.recoverMin()) {
             t.recovery -= sp.recoverDec();

@@ -192,6 +192,7 @@ class StaminaModel {
         // none), and where its first such rest began and ended (-1: none yet).
         int run_steps = 0;
         int rest_steps = 0;
+        int rest_seen = 0;  // the steps of the rest that were seen (not hidden by the referee)
         double rest_from = -1.0;
         double stop_level = -1.0;
         double resume_level = -1.0;
