@@ -1138,7 +1138,15 @@ inline void StaminaModel::applyStep(Tracker& t, const Power& power, const TypeRa
     const bool rhythm_rest = power.cause == Cause::Hidden && t.rhythm_kept && t.rest_from >= 0.0 &&
                              std::fabs(t.rest_from - t.stop_level) <= kRhythmFirstReach &&
                              t.stamina < t.resume_level;
-    const double point = rhythm_rest ? 0.0 : power.point;
+    // The other way round: a player whose levels are known, that paused for a few steps nearer
+    // its resume level than its stop level (and far from the stop level), is not resting; put
+    // back where it stood, it ran at the kicker's circle as it does in its runs.
+    const bool rhythm_run = power.cause == Cause::Hidden && power.point == 0.0 &&
+                            t.resume_level >= 0.0 && t.rest_from >= 0.0 &&
+                            t.rest_seen <= kRhythmPause &&
+                            t.rest_from - t.stop_level > kRhythmReach &&
+                            t.rest_from > 0.5 * (t.stop_level + t.resume_level);
+    const double point = rhythm_rest ? 0.0 : rhythm_run ? t.usual_power : power.point;
     const double after = power.exhausted ? 0.0 : std::max(0.0, t.stamina - point);
     if (after <= sp.recoverDecThrValue()) {
         if (t.recovery > sp.recoverMin()) {

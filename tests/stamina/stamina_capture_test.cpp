@@ -130,10 +130,10 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     ASSERT_NE(found, nullptr);
     for (const TeamScore& t : score.teams) {
         SCOPED_TRACE(t.label);
-        EXPECT_LT(t.mean(), 0.021);
+        EXPECT_LT(t.mean(), 0.017);
         EXPECT_LT(t.quantile(0.5), 0.005);
         EXPECT_GT(t.recoveryShare(), 0.885);
-        EXPECT_LT(t.quantile(0.95), 0.12);
+        EXPECT_LT(t.quantile(0.95), 0.075);
         EXPECT_GE(t.foundWithin(2), found->within_2);
         EXPECT_GE(t.foundWithin(100), found->within_100);
     }
