@@ -448,9 +448,13 @@ void StaminaModel::refreshTracker(Tracker& t, int type) const {
     t.sd_lo = t.sd_hi = 0.0;
     t.recovery = t.recovery_lo = t.recovery_hi = t.recovery_sure = 1.0;
     t.credit = t.credit_variance = t.pending = t.pending_variance = 0.0;
-    // A run or a rest does not go on through a refresh (its levels do: they are the player's).
+    // A run or a rest does not go on through a refresh (its levels do: they are the player's),
+    // nor does a run flat out: the rule's credit starts again from a new streak, as the noise
+    // its bound leaves room for starts again from none.
     t.run_steps = t.rest_steps = t.rest_seen = 0;
     t.rest_from = -1.0;
+    t.max_streak = 0;
+    t.flat_out = false;
     t.effort_lo = range.effort_max_lo;
     t.effort_hi = range.effort_max_hi;
     t.effort = 0.5 * (t.effort_lo + t.effort_hi);

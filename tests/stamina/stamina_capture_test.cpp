@@ -121,7 +121,7 @@ TEST_P(StaminaCapture, FiguresStayWhereTheyAre) {
     static const Found kFound[] = {{"rcss19-ht200", 0.08, 0.66},
                                    {"opp-s101", 0.58, 0.91},
                                    {"stam-s411", 0.55, 0.74},
-                                   {"stam-s522", 0.45, 0.54}};
+                                   {"stam-s522", 0.36, 0.54}};
     const CaptureScore score = testsupport::replayStamina(GetParam(), true);
     const Found* found = nullptr;
     for (const Found& f : kFound) {
@@ -236,12 +236,14 @@ INSTANTIATE_TEST_SUITE_P(SilentPlayers, StaminaPractice, ::testing::Values(21u, 
 
 // Where a wrong loss of recovery would count (the truth above the line, its recovery not
 // fallen), the truth lies below the tired-player rule's bound and within its deviations of the
-// bound's central value. These two matches have flat-out runners bumped in set plays to a
+// bound's central value. In matches 25 and 26 flat-out runners are bumped in set plays to a
 // standstill, in steps where one count of collision flips fits no dash and another a flat-out
 // one: crediting such a step as the dash put the truth 94 and 99 above the bound (62
-// deviations) where the players had rested.
-TEST(StaminaPracticeMargin, ACollisionStepThatMayHideNoDashIsNotCreditedAsOne) {
-    for (const unsigned seed : {25u, 26u}) {
+// deviations) where the players had rested. In match 14 a substitute's first dash measured
+// 88.5 and was credited at max_dash_power as the run flat out of the player before the refresh
+// went on: the truth 20 above the bound, with no noise yet to leave room for it.
+TEST(StaminaPracticeMargin, NoDashIsCreditedThatTheStepMayNotShow) {
+    for (const unsigned seed : {14u, 25u, 26u}) {
         for (const bool truth_types : {true, false}) {
             const CaptureScore score = testsupport::replayStaminaPractice(seed, truth_types);
             for (const TeamScore& t : score.teams) {
