@@ -166,7 +166,7 @@ bool isTouchingAnything(const MovementView& cur, const SeenPlayer& me,
 // reach MovementStep::kMaxFlips are not all known: no bit.
 void findFlips(MovementStep& step, const SeenPlayer& p0, const SeenPlayer& p1,
                const MovementParams& params, int first, int last) {
-    const double decay = 0.5 * (params.decay_lo + params.decay_hi);
+    const double decay = params.decay_mid;
     const double rand = ServerParam::i().playerRand();
     const double before = length(p0.vel);
     double speed = length(p1.vel) / decay;
@@ -379,8 +379,8 @@ namespace {
         return step;
     }
     // u1 = decay x disp for some decay of the type, on both axes.
-    const double decay = 0.5 * (params.decay_lo + params.decay_hi);
-    const double spread = 0.5 * (params.decay_hi - params.decay_lo);
+    const double decay = params.decay_mid;
+    const double spread = params.decay_spread;
     const Vector2D miss = p1->vel - disp * decay;
     const double printing =
         kPrintError * (params.decay_hi * (std::fabs(p0->pos.x) + std::fabs(p1->pos.x) +

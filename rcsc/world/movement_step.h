@@ -73,6 +73,10 @@ struct MovementStep {
 struct MovementParams {
     double decay_lo = 0.4;
     double decay_hi = 0.4;
+    // 0.5 (decay_lo + decay_hi) and 0.5 (decay_hi - decay_lo), set with them (worked out with
+    // the range, not in every step).
+    double decay_mid = 0.4;
+    double decay_spread = 0.0;
     double size_lo = 0.3;
     double size = 0.3;      // the largest player_size
     double accel_hi = 0.6;  // the largest acceleration a dash can give

@@ -354,6 +354,8 @@ void StaminaModel::finishRange(TypeRange& r) {
     r.effort_max_mid = 0.5 * (r.effort_max_lo + r.effort_max_hi);
     r.effort_min_mid = 0.5 * (r.effort_min_lo + r.effort_min_hi);
     r.inc_mid = 0.5 * (r.inc_lo + r.inc_hi);
+    r.movement.decay_mid = 0.5 * (r.decay_lo + r.decay_hi);
+    r.movement.decay_spread = 0.5 * (r.decay_hi - r.decay_lo);
     r.movement.decay_lo = r.decay_lo;
     r.movement.decay_hi = r.decay_hi;
     r.movement.size_lo = r.size_lo;
