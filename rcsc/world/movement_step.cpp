@@ -286,11 +286,6 @@ bool RefereeReach::covers(const Vector2D& ball, const Vector2D& pos) const {
     return M_kick_off && std::fabs(pos.x) <= M_size + kPenaltyAreaMargin;
 }
 
-bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
-                      double clear_radius, double size, bool mode_known) {
-    return RefereeReach(mode, mode_known, side, clear_radius, size).covers(ball, pos);
-}
-
 namespace {
 
 [[gnu::always_inline]] inline MovementStep analyzeStep(const MovementView& prev,

@@ -52,7 +52,7 @@ struct MovementStep {
     unsigned flip_fits = 0;
     int flips = 0;
     // Still, Placed, Collided, Moved: the referee cannot have moved this player (in play_on, or out
-    // of its reach: isInRefereeReach); not looked at for the other kinds.
+    // of its reach: RefereeReach); not looked at for the other kinds.
     bool referee_free = false;
     bool flagged = false;  // a tackle or foul freeze in either view: no dash
     bool kicked = false;   // the 'k' flag: the step's command was a kick, not a dash
@@ -84,19 +84,15 @@ struct MovementParams {
     double other_size_hi = 0.3;
 };
 
-// Whether the referee can have moved a player of `side` (NEUTRAL: unknown) standing at `pos`
-// in a step under `mode` (not known: any), the ball at `ball`: outside play_on it puts back onto
-// the circle of radius `clear_radius` round the ball the players of the side a set play is against
-// (or of either side, in the other modes), the players of that side in the kicker's penalty area at
-// a goal kick onto its edge, and anyone on the wrong side of the half line at a kick-off.
-// `size` is the largest player's radius. Goalies, and players beyond the pitch's margin, are
-// the caller's to exclude.
-bool isInRefereeReach(const GameMode& mode, SideID side, const Vector2D& ball, const Vector2D& pos,
-                      double clear_radius, double size, bool mode_known = true);
-
-// isInRefereeReach() under one mode (not known: any) for one side, with what depends on the mode
-// alone worked out once, for the many positions a view asks about (the products only where a
-// position needs them). Default-constructed, it covers nothing, as in play_on.
+// Whether the referee can have moved a player of `side` (NEUTRAL: unknown) in a step under
+// `mode` (not known: any); covers() tells it for a player at `pos`, the ball at `ball`. Outside
+// play_on the referee puts back onto the circle of radius `clear_radius` round the ball the
+// players of the side a set play is against (or of either side, in the other modes), the players
+// of that side in the kicker's penalty area at a goal kick onto its edge, and anyone on the wrong
+// side of the half line at a kick-off. `size` is the largest player's radius. Goalies, and players
+// beyond the pitch's margin, are the caller's to exclude. What depends on the mode alone is
+// worked out once, for the many positions a view asks about. Default-constructed, it covers
+// nothing, as in play_on.
 class RefereeReach {
   public:
     RefereeReach() = default;
