@@ -159,7 +159,9 @@ class CoachSocket {
 };
 
 TEST(PracticeServerProcess, PlaysAMatchWithACoachOverLoopback) {
-    const std::string record = ::testing::TempDir() + "practice_udp_record.jsonl";
+    // Of this process alone: another run of the suite on the machine must not write it too.
+    const std::string record =
+        ::testing::TempDir() + "practice_udp_record_" + std::to_string(getpid()) + ".jsonl";
     ServerProcess server({"--port", "0", "--synch", "on", "--half_time", "3", "--kick_off_wait",
                           "5", "--game_over_wait", "3", "--synch_bko_sleep_ms", "0",
                           "--players_delay", "300", "--record", record, "--quiet"});
@@ -225,6 +227,7 @@ TEST(PracticeServerProcess, PlaysAMatchWithACoachOverLoopback) {
         last = line;
     }
     EXPECT_NE(last.find("\"event\":\"end\""), std::string::npos) << last;
+    std::remove(record.c_str());
 }
 
 TEST(PracticeServerProcess, EndsOnSignalAndRefusesBadOptions) {
