@@ -4,14 +4,29 @@
 #include "tests/support/stamina_practice_replay.h"
 #include "tests/support/stamina_replay.h"
 
+#include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char* const kUsage =
+    "usage: stamina_measure [STEM...]           the captures (all four with a game log)\n"
+    "       stamina_measure --practice SEED...  practice matches of silent players\n"
+    "       stamina_measure --from CYCLE [--practice SEED... | STEM...]\n"
+    "                                           a coach that joins at CYCLE\n"
+    "       stamina_measure --late [STEM...]    joins in play, in a set play, after half time\n"
+    "       stamina_measure --trace SIDE UNUM FROM TO (STEM | --practice SEED)\n";
+
 // stamina_measure --trace SIDE UNUM FROM TO STEM (or ... TO --practice SEED): every view of
 // one player, with the step the model saw and its estimate against the truth.
-int main(int argc, char** argv) {
-    std::vector<std::string> stems(argv + 1, argv + argc);
+int run(std::vector<std::string> stems) {
+    if (!stems.empty() && (stems[0] == "--help" || stems[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (!stems.empty() && stems[0] == "--trace" &&
         (stems.size() == 6 || (stems.size() == 7 && stems[5] == "--practice"))) {
         testsupport::StaminaTrace trace;
@@ -85,4 +100,19 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::logic_error&) {
+        std::cerr << "stamina_measure: a number does not read where one belongs\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        // A capture that is not there, or does not read.
+        std::cerr << "stamina_measure: " << e.what() << "\n";
+        return 2;
+    }
 }
