@@ -770,10 +770,6 @@ void GlobalWorldModel::updatePlayerStates() {
 
 // Whether a change of our player `unum` has been asked for and not answered yet.
 bool GlobalWorldModel::isChangePending(int unum) const {
-    // Asked for every teammate in every view; almost always with nothing pending.
-    if (M_pending.empty()) {
-        return false;
-    }
     return std::any_of(M_pending.begin(), M_pending.end(),
                        [unum](const PendingChange& c) { return c.change.unum == unum; });
 }

@@ -1067,6 +1067,12 @@ inline void StaminaModel::followRhythm(Tracker& t, const Power& power, double in
 // Whether the player runs flat out, and what that lets the tired-player rule's bound take off.
 void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
     const double power_max = M_sp->maxDashPower();
+    // The dash taken at max_dash_power, not at the least central power, without its noise: in
+    // the credit of a player taken to run flat out, else in its streak's.
+    const auto takeAtMax = [&t, &power, power_max](double variance) {
+        (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+        (t.flat_out ? t.credit_variance : t.pending_variance) += variance;
+    };
     if (power.cause == Cause::Capped || power.cause == Cause::Flips) {
         if (power.near_max && (power.cause == Cause::Capped || power.evident)) {
             // Capped: any power up to max_dash_power fits, and none at all does not. Flipped
@@ -1075,15 +1081,14 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
             // of them shows none, a player standing still after a bump fits the step as well
             // as a flat-out dash, and taking the dash would put the bound below the truth).
             // (The streak goes on, neither longer nor broken.)
-            (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
-            (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
+            takeAtMax(power.variance);
         }
         return;
     }
     if (power.cause != Cause::Measured) {
         if (power.placed_moving) {
             // Put back onto the kicker's circle after it moved: a flat-out runner runs at it.
-            (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
+            takeAtMax(0.0);
         }
         return;
     }
@@ -1096,9 +1101,7 @@ void StaminaModel::followFlatOut(Tracker& t, const Power& power) const {
         t.pending = t.pending_variance = 0.0;
     }
     if (power.near_max) {
-        // Taken at max_dash_power, not at the least central power, without its noise.
-        (t.flat_out ? t.credit : t.pending) += power_max - power.lo;
-        (t.flat_out ? t.credit_variance : t.pending_variance) += power.variance;
+        takeAtMax(power.variance);
     }
     if (t.flat_out && !measures_flat_out) {
         // Its dashes measure lower than flat-out ones do: none of them counts as one.
